@@ -1,0 +1,55 @@
+#pragma once
+
+#include "git/GitTypes.h"
+#include "git/ProcessRunner.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// Runs /usr/bin/git for one repository folder with the fixed prefix and environment.
+// A plain value: copies are independent. Each call runs the child on blockingPool() and
+// resumes the caller on its own thread.
+class GitClient {
+public:
+    GitClient() = default;
+    explicit GitClient(QString directory) : m_directory(std::move(directory)) {}
+
+    const QString& directory() const { return m_directory; }
+
+    static const QString& executable();                  // "/usr/bin/git"
+    static const Environment& environmentOverrides();    // GIT_OPTIONAL_LOCKS etc.
+    // Repository-local variables (GIT_DIR, GIT_WORK_TREE, ...) removed from every git child.
+    static const QStringList& removedVariables();
+    // The fixed prefix followed by the arguments.
+    QStringList fullArguments(const QStringList& arguments) const;
+
+    QCoro::Task<QByteArray> runData(QStringList arguments, std::optional<QByteArray> input = std::nullopt,
+                                    QSet<int> acceptableExitCodes = {0}) const;
+    QCoro::Task<QString> run(QStringList arguments, std::optional<QByteArray> input = std::nullopt,
+                             QSet<int> acceptableExitCodes = {0}) const;
+
+    struct History {
+        QList<Commit> commits;
+        QList<GraphRow> graph;
+        QList<HistoryItem> items;
+        bool isTruncated = false;
+        int maxLaneCount = 1;
+    };
+    // Runs the given log command, parses, cuts to the limit and lays out the graph, off the main thread.
+    QCoro::Task<History> loadHistory(QStringList arguments, int limit) const;
+
+    struct FileTree {
+        QList<TreeNode> nodes;
+        QSet<QString> paths;
+    };
+    // The files of a revision's tree as an outline.
+    QCoro::Task<FileTree> fileTree(QString revision) const;
+
+private:
+    QString m_directory;
+};

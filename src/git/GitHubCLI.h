@@ -1,0 +1,40 @@
+#pragma once
+
+#include "git/GitTypes.h"
+#include "git/ProcessRunner.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// Runs the located gh executable in one working folder. A plain value.
+class GitHubCLI {
+public:
+    GitHubCLI() = default;
+    GitHubCLI(QString executable, QString directory)
+        : m_executable(std::move(executable)), m_directory(std::move(directory)) {}
+
+    const QString& executable() const { return m_executable; }
+    const QString& directory() const { return m_directory; }
+
+    // The first executable of the fixed folders; the search path is not consulted.
+    static std::optional<QString> findExecutable();
+    // The folders searched, in order (the platform's own list).
+    static const QStringList& searchLocations();
+    static const Environment& environment();
+
+    QCoro::Task<QString> run(QStringList arguments, std::optional<QByteArray> input = std::nullopt,
+                             QSet<int> acceptableExitCodes = {0}) const;
+
+    // A pull request's diff, cut into one parsed diff per file path.
+    QCoro::Task<QHash<QString, QList<DiffLine>>> pullRequestDiff(qint64 number) const;
+
+private:
+    QString m_executable;
+    QString m_directory;
+};

@@ -1,0 +1,86 @@
+#include "git/GitTypes.h"
+
+std::optional<RefKind> refKindFromRaw(int raw) {
+    if (raw < 0 || raw > 4)
+        return std::nullopt;
+    return RefKind(raw);
+}
+
+std::optional<GitRef> GitRef::fromFullName(const QString& fullName) {
+    static const QString heads = QStringLiteral("refs/heads/");
+    static const QString tags = QStringLiteral("refs/tags/");
+    static const QString remotes = QStringLiteral("refs/remotes/");
+    static const QString refs = QStringLiteral("refs/");
+    if (fullName.startsWith(heads))
+        return GitRef{fullName, fullName.mid(heads.size()), RefKind::LocalBranch};
+    if (fullName.startsWith(tags))
+        return GitRef{fullName, fullName.mid(tags.size()), RefKind::Tag};
+    if (fullName.startsWith(remotes)) {
+        const QString name = fullName.mid(remotes.size());
+        if (name.endsWith(QStringLiteral("/HEAD")))
+            return std::nullopt;
+        return GitRef{fullName, name, RefKind::RemoteBranch};
+    }
+    if (fullName == QStringLiteral("refs/stash"))
+        return std::nullopt;
+    if (fullName.startsWith(refs))
+        return GitRef{fullName, fullName.mid(refs.size()), RefKind::Other};
+    return GitRef{fullName, fullName, RefKind::Other};
+}
+
+QString SidebarRef::trackingText() const {
+    if (isUpstreamGone)
+        return QStringLiteral("gone");
+    QStringList parts;
+    if (ahead > 0)
+        parts << QStringLiteral("\u2191") + QString::number(ahead);
+    if (behind > 0)
+        parts << QStringLiteral("\u2193") + QString::number(behind);
+    return parts.join(QLatin1Char(' '));
+}
+
+ChangeStatus changeStatusFromCode(const QString& code) {
+    if (code.size() != 1)
+        return ChangeStatus::Unknown;
+    switch (code.at(0).unicode()) {
+    case 'A': return ChangeStatus::Added;
+    case 'M': return ChangeStatus::Modified;
+    case 'D': return ChangeStatus::Deleted;
+    case 'R': return ChangeStatus::Renamed;
+    case 'C': return ChangeStatus::Copied;
+    case 'T': return ChangeStatus::TypeChanged;
+    case 'U': return ChangeStatus::Unmerged;
+    case '?': return ChangeStatus::Untracked;
+    default: return ChangeStatus::Unknown;
+    }
+}
+
+QString WorkingCopyItem::areaName(Area area) {
+    switch (area) {
+    case Area::Staged: return QStringLiteral("staged");
+    case Area::Unstaged: return QStringLiteral("unstaged");
+    case Area::Untracked: return QStringLiteral("untracked");
+    }
+    return {};
+}
+
+QString WorkingCopyItem::id() const { return areaName(area) + QLatin1Char('-') + path; }
+
+HistoryItem HistoryItem::month(QString id, QString title, QList<GraphLane> lanes) {
+    HistoryItem item;
+    item.kind = Kind::Month;
+    item.monthId = std::move(id);
+    item.title = std::move(title);
+    item.lanes = std::move(lanes);
+    return item;
+}
+
+HistoryItem HistoryItem::commit(qsizetype index, QString hash) {
+    HistoryItem item;
+    item.kind = Kind::Commit;
+    item.index = index;
+    item.hash = std::move(hash);
+    return item;
+}
+
+size_t qHash(const GitRef& ref, size_t seed) noexcept { return ::qHash(ref.fullName, seed); }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QThreadPool;
+
+using Environment = QMap<QString, QString>;
+
+// The complete environment of a child: the program's own environment without the
+// loader variables, the fixed folders ahead of the search path, then the overrides.
+// Variables named in `removed` are dropped before the overrides apply.
+Environment processEnvironment(const Environment& overrides, const QStringList& removed = {});
+
+// Runs one child to its end (blocking the calling thread) and returns its standard output,
+// or throws GitError with the user-facing message. Never call it on the main thread.
+QByteArray runProcess(const QString& executable, const QStringList& arguments,
+                      const std::optional<QString>& workingDirectory, const std::optional<QByteArray>& input,
+                      const Environment& overrides, const QSet<int>& acceptedExitCodes,
+                      const QStringList& removedVariables = {});
+
+// The pool that blocking child runs use: large, so a hung child cannot starve other loads.
+QThreadPool* blockingPool();

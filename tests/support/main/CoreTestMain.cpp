@@ -1,0 +1,12 @@
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "support/TestEnvironment.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    TestEnvironment::prepareProcess();
+    QCoreApplication app(argc, argv);
+    TestEnvironment::prepareApplication();
+    return RUN_ALL_TESTS();
+}
