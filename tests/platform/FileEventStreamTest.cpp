@@ -1,0 +1,206 @@
+#include "platform/FileEventStream.h"
+
+#include "support/Await.h"
+#include "support/GTestQt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
+
+namespace {
+using Batch = FileEventStream::Batch;
+
+// Collects the batches a stream hands over on its own thread.
+class Recorder {
+public:
+    FileEventStream::Handler handler() {
+        return [this](const Batch& batch) {
+            std::lock_guard lock(m_mutex);
+            m_batches.push_back(batch);
+        };
+    }
+    std::vector<Batch> batches() const {
+        std::lock_guard lock(m_mutex);
+        return m_batches;
+    }
+    size_t count() const { return batches().size(); }
+    QStringList allPaths() const {
+        QStringList paths;
+        for (const Batch& batch : batches())
+            paths += batch.paths;
+        return paths;
+    }
+    bool waitForPath(const QString& path) const {
+        return waitUntil([&] { return allPaths().contains(path); });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Batch> m_batches;
+};
+
+void writeFile(const QString& path, const QByteArray& contents = "x\n") {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    file.write(contents);
+}
+
+class FileEventStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path();
+        writeFile(root + "/existing.txt");
+        ASSERT_TRUE(QDir(root).mkpath("src/deep"));
+        writeFile(root + "/src/deep/old.c");
+    }
+    std::unique_ptr<FileEventStream> startStream(QStringList roots = {}) {
+        auto stream = std::make_unique<FileEventStream>(roots.isEmpty() ? QStringList{root} : roots, 0.2,
+                                                        recorder.handler());
+        EXPECT_TRUE(stream->start());
+        EXPECT_TRUE(stream->isRunning());
+        return stream;
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    Recorder recorder;
+};
+} // namespace
+
+TEST_F(FileEventStreamTest, AnEditGivesOneBatchWithItsAbsolutePath) {
+    auto stream = startStream();
+    writeFile(root + "/src/deep/old.c", "more\n"); // open, write, close: several events, one path
+
+    ASSERT_TRUE(recorder.waitForPath(root + "/src/deep/old.c"));
+    spinFor(500);
+    auto batches = recorder.batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].paths, QStringList{root + "/src/deep/old.c"});
+    EXPECT_FALSE(batches[0].mustRescan);
+    EXPECT_FALSE(batches[0].eventsDropped);
+    EXPECT_FALSE(batches[0].rootChanged);
+}
+
+TEST_F(FileEventStreamTest, FoldersCreatedLaterAreWatchedAndTheirContentsSeen) {
+    auto stream = startStream();
+    ASSERT_TRUE(QDir(root).mkpath("a/b"));
+    writeFile(root + "/a/b/c");
+    ASSERT_TRUE(recorder.waitForPath(root + "/a/b/c"));
+    EXPECT_TRUE(recorder.allPaths().contains(root + "/a"));
+
+    // The new folders carry watches of their own.
+    writeFile(root + "/a/b/later");
+    ASSERT_TRUE(recorder.waitForPath(root + "/a/b/later"));
+}
+
+TEST_F(FileEventStreamTest, AMovedFolderReportsUnderItsNewNameAndNothingOnceOutside) {
+    QTemporaryDir outside;
+    auto stream = startStream();
+    ASSERT_TRUE(QDir(root).rename("src", "lib"));
+    ASSERT_TRUE(recorder.waitForPath(root + "/lib"));
+    EXPECT_TRUE(recorder.allPaths().contains(root + "/src"));
+
+    writeFile(root + "/lib/deep/new.c");
+    ASSERT_TRUE(recorder.waitForPath(root + "/lib/deep/new.c"));
+    EXPECT_FALSE(recorder.allPaths().contains(root + "/src/deep/new.c"));
+
+    // Moved out of the tree, the folder is no longer ours. Events arrive in order, so once the
+    // marker is seen the write outside has been handled.
+    ASSERT_TRUE(QFile::rename(root + "/lib/deep", outside.path() + "/deep"));
+    writeFile(outside.path() + "/deep/outside.c");
+    writeFile(root + "/marker");
+    ASSERT_TRUE(recorder.waitForPath(root + "/marker"));
+    for (const QString& path : recorder.allPaths())
+        EXPECT_FALSE(path.endsWith("/outside.c")) << path.toStdString();
+}
+
+TEST_F(FileEventStreamTest, ABurstIsCoalescedIntoFewBatchesWithoutDuplicates) {
+    auto stream = startStream();
+    QStringList expected;
+    for (int i = 0; i < 200; ++i) {
+        const QString path = root + QStringLiteral("/src/file%1.txt").arg(i);
+        writeFile(path);
+        writeFile(path); // a second change of the same file is not a second path
+        expected << path;
+    }
+    ASSERT_TRUE(recorder.waitForPath(expected.last()));
+    spinFor(500);
+    auto batches = recorder.batches();
+    EXPECT_GE(batches.size(), 1u);
+    EXPECT_LE(batches.size(), 2u);
+    for (const Batch& batch : batches)
+        EXPECT_EQ(batch.paths.size(), QSet<QString>(batch.paths.begin(), batch.paths.end()).size());
+    for (const QString& path : expected)
+        EXPECT_TRUE(recorder.allPaths().contains(path)) << path.toStdString();
+}
+
+TEST_F(FileEventStreamTest, ReadingFilesAndListingFoldersGivesNothing) {
+    auto stream = startStream();
+    QFile file(root + "/src/deep/old.c");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "x\n");
+    file.close();
+    EXPECT_FALSE(QDir(root + "/src").entryList().isEmpty());
+    spinFor(600);
+    EXPECT_EQ(recorder.count(), 0u);
+}
+
+TEST_F(FileEventStreamTest, DeletingOrMovingARootIsReported) {
+    QTemporaryDir other;
+    const QString moved = other.path() + "/moved";
+    ASSERT_TRUE(QDir(other.path()).mkdir("watched"));
+    auto stream = startStream({root, other.path() + "/watched"});
+
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    ASSERT_TRUE(waitUntil([&] {
+        for (const Batch& batch : recorder.batches())
+            if (batch.rootChanged && batch.paths.contains(root))
+                return true;
+        return false;
+    }));
+
+    ASSERT_TRUE(QDir(other.path()).rename("watched", "moved"));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const Batch& batch : recorder.batches())
+            if (batch.rootChanged && batch.paths.contains(other.path() + "/watched"))
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(FileEventStreamTest, NothingArrivesAfterStop) {
+    auto stream = startStream();
+    writeFile(root + "/existing.txt"); // a batch still being collected is dropped by stop
+    stream->stop();
+    EXPECT_FALSE(stream->isRunning());
+    const size_t atStop = recorder.count();
+    writeFile(root + "/existing.txt");
+    writeFile(root + "/src/after-stop");
+    spinFor(600);
+    EXPECT_EQ(recorder.count(), atStop);
+
+    // A stopped stream can be started again.
+    ASSERT_TRUE(stream->start());
+    writeFile(root + "/src/restarted");
+    ASSERT_TRUE(recorder.waitForPath(root + "/src/restarted"));
+}
+
+TEST_F(FileEventStreamTest, AStopFromInsideTheHandlerDoesNotDeadlock) {
+    std::unique_ptr<FileEventStream> stream;
+    std::atomic<int> calls = 0;
+    stream = std::make_unique<FileEventStream>(QStringList{root}, 0.05, [&](const Batch&) {
+        ++calls;
+        stream->stop();
+    });
+    ASSERT_TRUE(stream->start());
+    writeFile(root + "/existing.txt");
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+    spinFor(100);
+    writeFile(root + "/existing.txt");
+    spinFor(300);
+    EXPECT_EQ(calls, 1);
+}
