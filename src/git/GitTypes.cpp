@@ -84,3 +84,43 @@ HistoryItem HistoryItem::commit(qsizetype index, QString hash) {
 }
 
 size_t qHash(const GitRef& ref, size_t seed) noexcept { return ::qHash(ref.fullName, seed); }
+
+namespace {
+size_t hashOptional(const std::optional<QString>& value, size_t seed) noexcept {
+    return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
+}
+size_t hashOptional(const std::optional<qint64>& value, size_t seed) noexcept {
+    return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
+}
+} // namespace
+
+size_t qHash(const Commit& c, size_t seed) noexcept {
+    seed = qHashMulti(seed, c.hash, c.parents, c.authorName, c.authorEmail, c.authorDate, c.committerName,
+                      c.committerEmail, c.committerDate);
+    return qHashMulti(seed, c.refs, c.treeHash, c.subject, c.body);
+}
+
+size_t qHash(const SidebarRef& r, size_t seed) noexcept {
+    return qHashMulti(seed, r.ref, r.isCurrent, r.upstream, r.ahead, r.behind, r.isUpstreamGone);
+}
+
+size_t qHash(const Stash& s, size_t seed) noexcept {
+    return qHashMulti(seed, s.hash, s.name, s.date, s.message);
+}
+
+size_t qHash(const WorkingCopyItem& item, size_t seed) noexcept {
+    return qHashMulti(hashOptional(item.originalPath, seed), item.path, int(item.status), int(item.area));
+}
+
+size_t qHash(const FileChange& change, size_t seed) noexcept {
+    seed = hashOptional(change.oldPath, qHashMulti(seed, int(change.status), change.path));
+    return hashOptional(change.deletions, hashOptional(change.additions, seed));
+}
+
+size_t qHash(const TreeNode& node, size_t seed) noexcept {
+    seed = qHashMulti(seed, node.path, node.name, node.children.has_value());
+    if (node.children)
+        for (const TreeNode& child : *node.children)
+            seed = qHash(child, seed);
+    return seed;
+}

@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -46,6 +47,8 @@ struct Commit {
     QString subject;
     QString body;
 
+    // One record of the log format (11 fields, or 12 with the whole message); none when malformed.
+    static std::optional<Commit> fromLogRecord(QStringView record);
     const QString& id() const { return hash; }
     bool operator==(const Commit&) const = default;
 };
@@ -58,6 +61,8 @@ struct SidebarRef {
     qint64 behind = 0;
     bool isUpstreamGone = false;
 
+    // One tab-separated for-each-ref line; none when it is malformed or names an unshown ref.
+    static std::optional<SidebarRef> fromRefLine(QStringView line);
     // "gone", or "↑a ↓b" with zero counts left out; empty when in step.
     QString trackingText() const;
     const QString& id() const { return ref.fullName; }
@@ -70,6 +75,8 @@ struct Stash {
     QDateTime date;
     QString message;
 
+    // One stash-list line (hash, selector, time, subject); none unless all four fields are there.
+    static std::optional<Stash> fromRecord(QStringView record);
     const QString& id() const { return hash; }
     bool operator==(const Stash&) const = default;
 };
@@ -172,6 +179,12 @@ struct HistoryItem {
 enum class RepositoryOperationState { None, Merging, Rebasing, CherryPicking, Reverting };
 
 size_t qHash(const GitRef& ref, size_t seed = 0) noexcept;
+size_t qHash(const Commit& commit, size_t seed = 0) noexcept;
+size_t qHash(const SidebarRef& ref, size_t seed = 0) noexcept;
+size_t qHash(const Stash& stash, size_t seed = 0) noexcept;
+size_t qHash(const WorkingCopyItem& item, size_t seed = 0) noexcept;
+size_t qHash(const FileChange& change, size_t seed = 0) noexcept;
+size_t qHash(const TreeNode& node, size_t seed = 0) noexcept;
 
 Q_DECLARE_METATYPE(Commit)
 Q_DECLARE_METATYPE(SidebarRef)

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "git/GitTypes.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+// Pure readers of Git's machine-readable output. Each takes the whole decoded output of one
+// child and returns values; none throws, and pieces that do not fit their layout are skipped.
+// All are safe to call from any thread.
+namespace GitParser {
+
+// Field and record separators of the requested formats.
+inline constexpr QChar recordSeparator = QChar(0x1E);
+inline constexpr QChar unitSeparator = QChar(0x1F);
+
+// ---- log, refs, status, stashes ----
+
+// Records end with U+001E, fields are divided by U+001F (see Commit::fromLogRecord).
+QList<Commit> parseLog(QStringView text);
+// A %D list with full ref names ("HEAD -> refs/heads/main, tag: refs/tags/v1"), sorted by kind.
+QList<GitRef> parseDecorations(QStringView text);
+// Stable: refs of one kind keep Git's order.
+void sortRefsByKind(QList<GitRef>& refs);
+
+struct Refs {
+    QList<SidebarRef> localBranches;  // Git's ref-name order
+    QList<SidebarRef> remoteBranches; // Git's ref-name order
+    QList<SidebarRef> tags;           // newest name first
+};
+Refs parseRefs(QStringView text);
+
+struct UpstreamTrack {
+    qint64 ahead = 0;
+    qint64 behind = 0;
+    bool isGone = false;
+    bool operator==(const UpstreamTrack&) const = default;
+};
+// "[ahead 2, behind 1]", "[gone]" or empty.
+UpstreamTrack parseUpstreamTrack(QStringView text);
+
+// Porcelain v1 status with NUL terminators.
+QList<WorkingCopyItem> parseStatus(QStringView text);
+QList<Stash> parseStashes(QStringView text);
+
+// A seconds-since-1970 field; anything that is not a plain decimal number gives the epoch.
+QDateTime dateFromSecondsField(QStringView field);
+
+// ---- diffs and changed files ----
+
+// The most lines a parsed diff holds before its truncation line.
+inline constexpr qsizetype maxDiffLines = 5000;
+
+QList<DiffLine> parseDiff(QStringView text);
+// A diff of several files (as `gh pr diff` prints it), parsed per file path.
+QHash<QString, QList<DiffLine>> parseDiffByFile(QStringView text);
+// The file a "diff --git" line names, read from its new-side path; none when it names none.
+std::optional<QString> pathOfDiffHeader(QStringView line);
+// Reverses Git's C-style quoting of a path ("t\303\244.txt" with the quotes); none when malformed.
+std::optional<QString> unquoteCPath(QStringView quoted, qsizetype* consumed = nullptr);
+
+struct LineCounts {
+    std::optional<qint64> additions;
+    std::optional<qint64> deletions;
+    bool operator==(const LineCounts&) const = default;
+};
+// `--numstat -z` output, keyed by the path after the change.
+QHash<QString, LineCounts> parseNumstat(QStringView text);
+// `--name-status -z` output joined with the numstat counts, in name-status order.
+QList<FileChange> parseNameStatus(QStringView nameStatus, QStringView numstat);
+
+// ---- file trees ----
+
+// The top level of the tree the slash-separated file paths make: folders first, then files.
+QList<TreeNode> buildFileTree(const QStringList& paths);
+// Stable: folders before files, each by name in the localized standard order.
+void sortTreeNodes(QList<TreeNode>& nodes);
+
+} // namespace GitParser
