@@ -33,7 +33,9 @@ QHash<QString, QList<AuthEntry>> decodeAuthStatus(const QString& text) {
 }
 
 // `gh auth status` exits with 1 when an account does not work; the answer is still printed.
-QSet<int> statusExitCodes() { return {0, 1}; }
+QSet<int> statusExitCodes() {
+    return {0, 1};
+}
 
 // Built outside the coroutine: GCC 12 rejects braced lists inside a coroutine's co_await.
 QStringList statusArguments() {
@@ -56,10 +58,12 @@ QUrl pageAddress(const QString& text) {
 
 } // namespace
 
-GitHubAccountModel::GitHubAccountModel(QObject* parent) : GitHubAccountModel(locateCli(), parent) {}
+GitHubAccountModel::GitHubAccountModel(QObject* parent)
+    : GitHubAccountModel(locateCli(), parent) {}
 
 GitHubAccountModel::GitHubAccountModel(std::optional<GitHubCLI> cli, QObject* parent)
-    : QObject(parent), m_cli(std::move(cli)) {
+    : QObject(parent)
+    , m_cli(std::move(cli)) {
     if (!m_cli)
         m_status = Status::ghMissing();
 }
@@ -88,7 +92,9 @@ void GitHubAccountModel::setSignInPhase(const SignInPhase& phase) {
 }
 
 namespace {
-QString successState() { return QStringLiteral("success"); }
+QString successState() {
+    return QStringLiteral("success");
+}
 
 QString invalidCredentialsMessage() {
     return GitHubAccountModel::tr("The saved credentials are no longer valid.");
@@ -137,8 +143,7 @@ QCoro::Task<> GitHubAccountModel::refresh() {
     if (entry.state == successState())
         self->setStatus(Status::signedIn(entry.login));
     else
-        self->setStatus(Status::invalid(
-            entry.login, entry.error.value_or(invalidCredentialsMessage())));
+        self->setStatus(Status::invalid(entry.login, entry.error.value_or(invalidCredentialsMessage())));
 }
 
 QStringList GitHubAccountModel::loginArguments() const {
@@ -171,7 +176,8 @@ const QUrl& GitHubAccountModel::deviceLoginURL() {
 
 const QUrl& GitHubAccountModel::newTokenURL() {
     static const QUrl url = pageAddress(
-        QStringLiteral("https://%1/settings/tokens/new?scopes=repo,read:org,gist&description=Pindrel").arg(gitHubHost));
+        QStringLiteral("https://%1/settings/tokens/new?scopes=repo,read:org,gist&description=Pindrel")
+            .arg(gitHubHost));
     return url;
 }
 

@@ -8,9 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 // The GitHub account as gh knows it. The program keeps no credentials: every question
 // about the account is a `gh auth` run in the home folder. Lives on the main thread.
@@ -46,7 +45,9 @@ public:
 
     private:
         Status(Kind kind, QString login, QString message)
-            : m_kind(kind), m_login(std::move(login)), m_message(std::move(message)) {}
+            : m_kind(kind)
+            , m_login(std::move(login))
+            , m_message(std::move(message)) {}
         Kind m_kind = Kind::Checking;
         QString m_login;
         QString m_message;
@@ -91,7 +92,8 @@ public:
         bool operator==(const SignInPhase&) const = default;
 
     private:
-        explicit SignInPhase(Kind kind) : m_kind(kind) {}
+        explicit SignInPhase(Kind kind)
+            : m_kind(kind) {}
         Kind m_kind = Kind::Idle;
         QString m_text;
         QUrl m_url;

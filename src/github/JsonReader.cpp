@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
-
 #include <cmath>
 
 namespace json {
@@ -74,8 +73,8 @@ qint64 toInteger(const QJsonValue& value, const QString& path) {
 QDateTime toDate(const QJsonValue& value, const QString& path) {
     // Internet date-time: date, time and a zone. Qt's ISO parser alone would also take a
     // bare date or a time without a zone.
-    static const QRegularExpression shape(QStringLiteral(
-        R"(^\d{4}-\d{2}-\d{2}[Tt]\d{2}:\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2})$)"));
+    static const QRegularExpression shape(
+        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}[Tt]\d{2}:\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2})$)"));
     const QString text = toString(value, path);
     QDateTime date;
     if (shape.match(text).hasMatch()) {
@@ -98,14 +97,18 @@ QUrl toUrl(const QJsonValue& value, const QString& path) {
     return url;
 }
 
-QString Object::string(const QString& key) const { return toString(required(key), pathOf(key)); }
+QString Object::string(const QString& key) const {
+    return toString(required(key), pathOf(key));
+}
 
 std::optional<QString> Object::optionalString(const QString& key) const {
     const auto value = present(key);
     return value ? std::optional(toString(*value, pathOf(key))) : std::nullopt;
 }
 
-qint64 Object::integer(const QString& key) const { return toInteger(required(key), pathOf(key)); }
+qint64 Object::integer(const QString& key) const {
+    return toInteger(required(key), pathOf(key));
+}
 
 bool Object::boolean(const QString& key) const {
     const QJsonValue value = required(key);
@@ -114,16 +117,22 @@ bool Object::boolean(const QString& key) const {
     return value.toBool();
 }
 
-QDateTime Object::date(const QString& key) const { return toDate(required(key), pathOf(key)); }
+QDateTime Object::date(const QString& key) const {
+    return toDate(required(key), pathOf(key));
+}
 
 std::optional<QDateTime> Object::optionalDate(const QString& key) const {
     const auto value = present(key);
     return value ? std::optional(toDate(*value, pathOf(key))) : std::nullopt;
 }
 
-QUrl Object::url(const QString& key) const { return toUrl(required(key), pathOf(key)); }
+QUrl Object::url(const QString& key) const {
+    return toUrl(required(key), pathOf(key));
+}
 
-Object Object::object(const QString& key) const { return from(required(key), pathOf(key)); }
+Object Object::object(const QString& key) const {
+    return from(required(key), pathOf(key));
+}
 
 std::optional<Object> Object::optionalObject(const QString& key) const {
     const auto value = present(key);

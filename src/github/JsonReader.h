@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
-
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -20,7 +19,8 @@ namespace json {
 class DecodeError : public std::runtime_error {
 public:
     explicit DecodeError(const QString& reason)
-        : std::runtime_error(reason.toStdString()), m_reason(reason) {}
+        : std::runtime_error(reason.toStdString())
+        , m_reason(reason) {}
     const QString& reason() const { return m_reason; }
 
 private:
@@ -33,7 +33,9 @@ QJsonValue parse(const QString& text);
 // One JSON object together with where it sits in the document ("[0].labels[2]").
 class Object {
 public:
-    Object(QJsonObject object, QString path) : m_object(std::move(object)), m_path(std::move(path)) {}
+    Object(QJsonObject object, QString path)
+        : m_object(std::move(object))
+        , m_path(std::move(path)) {}
     // The value must be an object.
     static Object from(const QJsonValue& value, const QString& path);
 
@@ -55,7 +57,8 @@ public:
         return readList(array(key), key, read);
     }
     template<typename T>
-    std::optional<QList<T>> optionalList(const QString& key, const std::function<T(const Object&)>& read) const {
+    std::optional<QList<T>> optionalList(const QString& key,
+                                         const std::function<T(const Object&)>& read) const {
         const auto elements = optionalArray(key);
         if (!elements)
             return std::nullopt;

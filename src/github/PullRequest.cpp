@@ -12,7 +12,9 @@ template<typename T> size_t hashOptional(const std::optional<T>& value, size_t s
     return value ? qHashMulti(seed, true, *value) : qHash(false, seed);
 }
 
-size_t hashDate(const QDateTime& date, size_t seed) { return qHash(date.toMSecsSinceEpoch(), seed); }
+size_t hashDate(const QDateTime& date, size_t seed) {
+    return qHash(date.toMSecsSinceEpoch(), seed);
+}
 
 size_t hashOptionalDate(const std::optional<QDateTime>& date, size_t seed) {
     return date ? hashDate(*date, seed ^ 1) : qHash(false, seed);
@@ -100,7 +102,8 @@ PullRequestDetail readDetail(const json::Object& o) {
     d.reviews = o.list<PullRequestDetail::Review>(QStringLiteral("reviews"), readReview);
     d.files = o.list<PullRequestDetail::File>(QStringLiteral("files"), readFile);
     d.commits = o.list<PullRequestDetail::PRCommit>(QStringLiteral("commits"), readCommit);
-    d.statusCheckRollup = o.optionalList<PullRequestDetail::Check>(QStringLiteral("statusCheckRollup"), readCheck);
+    d.statusCheckRollup =
+        o.optionalList<PullRequestDetail::Check>(QStringLiteral("statusCheckRollup"), readCheck);
     return d;
 }
 
@@ -218,8 +221,8 @@ QString title(PullRequestMergeMethod method) {
 }
 
 const QList<PullRequestMergeMethod>& allPullRequestMergeMethods() {
-    static const QList<PullRequestMergeMethod> methods{PullRequestMergeMethod::Merge, PullRequestMergeMethod::Squash,
-                                                       PullRequestMergeMethod::Rebase};
+    static const QList<PullRequestMergeMethod> methods{
+        PullRequestMergeMethod::Merge, PullRequestMergeMethod::Squash, PullRequestMergeMethod::Rebase};
     return methods;
 }
 

@@ -5,7 +5,6 @@
 #include <QMetaType>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
 // Plain values decoded from the JSON that `gh pr list` and `gh pr view` print.

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
-
 #include <optional>
 
 // The topics of the help book, in the order the book lists them. The raw value of a topic

@@ -1,5 +1,6 @@
-#include "git/GitError.h"
 #include "github/PullRequest.h"
+
+#include "git/GitError.h"
 #include "support/GTestQt.h"
 
 #include <QJsonArray>
@@ -50,22 +51,29 @@ QJsonObject detailDocument() {
                                            {"body", "Looks good"},
                                            {"createdAt", "2024-03-01T10:00:00.250Z"},
                                            {"reactionGroups", QJsonArray{}}}};
-    o["reviews"] = QJsonArray{
-        QJsonObject{{"author", QJsonObject{{"login", "hubot"}}}, {"body", ""}, {"state", "APPROVED"},
-                    {"submittedAt", "2024-03-01T11:00:00Z"}},
-        QJsonObject{{"author", QJsonObject{{"login", "hubot"}}}, {"body", "wip"}, {"state", "PENDING"},
-                    {"submittedAt", QJsonValue::Null}}};
+    o["reviews"] = QJsonArray{QJsonObject{{"author", QJsonObject{{"login", "hubot"}}},
+                                          {"body", ""},
+                                          {"state", "APPROVED"},
+                                          {"submittedAt", "2024-03-01T11:00:00Z"}},
+                              QJsonObject{{"author", QJsonObject{{"login", "hubot"}}},
+                                          {"body", "wip"},
+                                          {"state", "PENDING"},
+                                          {"submittedAt", QJsonValue::Null}}};
     o["files"] = QJsonArray{QJsonObject{{"path", "src/a.cpp"}, {"additions", 10}, {"deletions", 1}},
                             QJsonObject{{"path", "README.md"}, {"additions", 2}, {"deletions", 2}}};
     o["commits"] = QJsonArray{
-        QJsonObject{{"oid", "0123456789abcdef0123456789abcdef01234567"},
-                    {"messageHeadline", "Add the thing"},
-                    {"committedDate", "2024-03-01T08:00:00-05:00"},
-                    {"authors", QJsonArray{QJsonObject{{"login", "octocat"}, {"name", "Mona"}, {"email", "m@x"}}}}},
+        QJsonObject{
+            {"oid", "0123456789abcdef0123456789abcdef01234567"},
+            {"messageHeadline", "Add the thing"},
+            {"committedDate", "2024-03-01T08:00:00-05:00"},
+            {"authors", QJsonArray{QJsonObject{{"login", "octocat"}, {"name", "Mona"}, {"email", "m@x"}}}}},
         QJsonObject{{"oid", "fedcba9876543210fedcba9876543210fedcba98"}, {"messageHeadline", "Fix"}}};
     o["statusCheckRollup"] = QJsonArray{
-        QJsonObject{{"__typename", "CheckRun"}, {"name", "build"}, {"workflowName", "CI"},
-                    {"status", "COMPLETED"}, {"conclusion", "SUCCESS"}},
+        QJsonObject{{"__typename", "CheckRun"},
+                    {"name", "build"},
+                    {"workflowName", "CI"},
+                    {"status", "COMPLETED"},
+                    {"conclusion", "SUCCESS"}},
         QJsonObject{{"__typename", "StatusContext"}, {"context", "ci/lint"}, {"state", "PENDING"}}};
     return o;
 }
@@ -76,7 +84,8 @@ void expectDecodeFailure(const std::function<void()>& decode, const QString& rea
         decode();
         ADD_FAILURE() << "decoding succeeded; expected a failure about " << reasonPart.toStdString();
     } catch (const GitError& error) {
-        EXPECT_TRUE(error.message().startsWith("Unexpected response from gh: ")) << error.message().toStdString();
+        EXPECT_TRUE(error.message().startsWith("Unexpected response from gh: "))
+            << error.message().toStdString();
         EXPECT_TRUE(error.message().contains(reasonPart)) << error.message().toStdString();
     }
 }
@@ -157,10 +166,17 @@ TEST(PullRequestDecoding, RejectsEntriesThatBreakTheRules) {
         {"number as text", [](QJsonObject& o) { o["number"] = "42"; }, "number\" is not an integer"},
         {"number too large", [](QJsonObject& o) { o["number"] = 1e19; }, "number\" is not an integer"},
         {"isDraft as text", [](QJsonObject& o) { o["isDraft"] = "false"; }, "isDraft\" is not a boolean"},
-        {"author not an object", [](QJsonObject& o) { o["author"] = "octocat"; }, "author\" is not an object"},
-        {"author login mistyped", [](QJsonObject& o) { o["author"] = QJsonObject{{"login", 5}}; },
+        {"author not an object", [](QJsonObject& o) { o["author"] = "octocat"; },
+         "author\" is not an object"},
+        {"author login mistyped",
+         [](QJsonObject& o) {
+             o["author"] = QJsonObject{{"login", 5}};
+         },
          "author.login\" is not a string"},
-        {"label without name", [](QJsonObject& o) { o["labels"] = QJsonArray{QJsonObject{{"color", "fff"}}}; },
+        {"label without name",
+         [](QJsonObject& o) {
+             o["labels"] = QJsonArray{QJsonObject{{"color", "fff"}}};
+         },
          "labels[0].name"},
         {"reviewDecision mistyped", [](QJsonObject& o) { o["reviewDecision"] = false; }, "reviewDecision"},
         {"date without zone", [](QJsonObject& o) { o["createdAt"] = "2024-03-01T09:15:00"; }, "createdAt"},
@@ -172,8 +188,11 @@ TEST(PullRequestDecoding, RejectsEntriesThatBreakTheRules) {
         QJsonObject entry = listEntry();
         c.edit(entry);
         // The fault is in the second entry: nothing of the first survives either.
-        expectDecodeFailure([&] { decodePullRequestList(text(QJsonArray{listEntry(), entry})); },
-                            QStringLiteral("\"[1].") + c.reasonPart);
+        expectDecodeFailure(
+            [&] {
+                decodePullRequestList(text(QJsonArray{listEntry(), entry}));
+            },
+            QStringLiteral("\"[1].") + c.reasonPart);
     }
 }
 
@@ -265,8 +284,8 @@ TEST(PullRequestDetailDecoding, ReadsTheWholeDocument) {
     ASSERT_TRUE(d.statusCheckRollup);
     ASSERT_EQ(d.statusCheckRollup->size(), 2);
     const PullRequestDetail::Check run{"build", std::nullopt, "CI", "COMPLETED", "SUCCESS", std::nullopt};
-    const PullRequestDetail::Check context{std::nullopt, "ci/lint", std::nullopt, std::nullopt, std::nullopt,
-                                           "PENDING"};
+    const PullRequestDetail::Check context{std::nullopt, "ci/lint",    std::nullopt,
+                                           std::nullopt, std::nullopt, "PENDING"};
     EXPECT_EQ(d.statusCheckRollup->at(0), run);
     EXPECT_EQ(d.statusCheckRollup->at(1), context);
 }
@@ -289,13 +308,17 @@ TEST(PullRequestDetailDecoding, RejectsBrokenDocuments) {
     const QList<BadListCase> cases{
         {"files null", [](QJsonObject& o) { o["files"] = QJsonValue::Null; }, "\"files\" is missing"},
         {"body missing", [](QJsonObject& o) { o.remove("body"); }, "\"body\" is missing"},
-        {"changedFiles 2.5", [](QJsonObject& o) { o["changedFiles"] = 2.5; }, "\"changedFiles\" is not an integer"},
+        {"changedFiles 2.5", [](QJsonObject& o) { o["changedFiles"] = 2.5; },
+         "\"changedFiles\" is not an integer"},
         {"comment without body",
-         [](QJsonObject& o) { o["comments"] = QJsonArray{QJsonObject{{"createdAt", "2024-03-01T10:00:00Z"}}}; },
+         [](QJsonObject& o) {
+             o["comments"] = QJsonArray{QJsonObject{{"createdAt", "2024-03-01T10:00:00Z"}}};
+         },
          "\"comments[0].body\" is missing"},
         {"review with a bad date",
          [](QJsonObject& o) {
-             o["reviews"] = QJsonArray{QJsonObject{{"body", ""}, {"state", "APPROVED"}, {"submittedAt", "soon"}}};
+             o["reviews"] =
+                 QJsonArray{QJsonObject{{"body", ""}, {"state", "APPROVED"}, {"submittedAt", "soon"}}};
          },
          "\"reviews[0].submittedAt\" is not a date"},
         {"file additions 1.5",
@@ -305,11 +328,14 @@ TEST(PullRequestDetailDecoding, RejectsBrokenDocuments) {
          "\"files[0].additions\" is not an integer"},
         {"commit author mistyped",
          [](QJsonObject& o) {
-             o["commits"] = QJsonArray{QJsonObject{{"oid", "abc"}, {"messageHeadline", "x"}, {"authors", "me"}}};
+             o["commits"] =
+                 QJsonArray{QJsonObject{{"oid", "abc"}, {"messageHeadline", "x"}, {"authors", "me"}}};
          },
          "\"commits[0].authors\" is not a list"},
         {"check name mistyped",
-         [](QJsonObject& o) { o["statusCheckRollup"] = QJsonArray{QJsonObject{{"name", 3}}}; },
+         [](QJsonObject& o) {
+             o["statusCheckRollup"] = QJsonArray{QJsonObject{{"name", 3}}};
+         },
          "\"statusCheckRollup[0].name\" is not a string"},
         {"updatedAt is not needed, but a list entry's url is",
          [](QJsonObject& o) { o["url"] = QJsonValue::Null; }, "\"url\" is missing"},
@@ -328,8 +354,9 @@ TEST(PullRequestRecords, UserDisplayName) {
         const char* expected;
     };
     const QList<Case> cases{
-        {"octocat", "Mona", "octocat"}, {"", "Mona", "Mona"},           {std::nullopt, "Mona", "Mona"},
-        {"", "", "ghost"},              {std::nullopt, std::nullopt, "ghost"}, {std::nullopt, "", "ghost"},
+        {"octocat", "Mona", "octocat"},        {"", "Mona", "Mona"},
+        {std::nullopt, "Mona", "Mona"},        {"", "", "ghost"},
+        {std::nullopt, std::nullopt, "ghost"}, {std::nullopt, "", "ghost"},
     };
     for (const Case& c : cases)
         EXPECT_EQ((GitHubUser{c.login, c.name}.displayName()), c.expected);
@@ -357,7 +384,8 @@ TEST(PullRequestRecords, CheckDisplayName) {
 
 TEST(PullRequestRecords, CheckOutcome) {
     using Check = PullRequestDetail::Check;
-    auto make = [](std::optional<QString> conclusion, std::optional<QString> state, std::optional<QString> status) {
+    auto make = [](std::optional<QString> conclusion, std::optional<QString> state,
+                   std::optional<QString> status) {
         Check check;
         check.conclusion = std::move(conclusion);
         check.state = std::move(state);

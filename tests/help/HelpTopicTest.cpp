@@ -1,4 +1,5 @@
 #include "help/HelpTopic.h"
+
 #include "support/GTestQt.h"
 
 #include <gtest/gtest.h>
@@ -22,26 +23,53 @@ TEST(HelpTopic, AllTopicsInBookOrderWithTheirTexts) {
     };
     const QList<Row> table{
         {"gettingStarted", "Getting Started", "sparkles", {"history", "committing", "remotes"}, "Basics"},
-        {"history", "Browsing History", "clock.arrow.circlepath", {"commitDetails", "branches", "shortcuts"},
+        {"history",
+         "Browsing History",
+         "clock.arrow.circlepath",
+         {"commitDetails", "branches", "shortcuts"},
          "Basics"},
         {"commitDetails", "Commit Details", "doc.text.magnifyingglass", {"history", "undoing"}, "Basics"},
-        {"committing", "Committing Changes", "checkmark.circle", {"undoing", "conflicts", "remotes"},
+        {"committing",
+         "Committing Changes",
+         "checkmark.circle",
+         {"undoing", "conflicts", "remotes"},
          "Making Changes"},
-        {"branches", "Branches and Tags", "arrow.triangle.branch", {"remotes", "conflicts", "pullRequests"},
+        {"branches",
+         "Branches and Tags",
+         "arrow.triangle.branch",
+         {"remotes", "conflicts", "pullRequests"},
          "Making Changes"},
         {"stashes", "Stashes", "tray.full", {"committing", "conflicts"}, "Making Changes"},
-        {"conflicts", "Resolving Conflicts", "exclamationmark.triangle", {"committing", "undoing", "branches"},
+        {"conflicts",
+         "Resolving Conflicts",
+         "exclamationmark.triangle",
+         {"committing", "undoing", "branches"},
          "Making Changes"},
-        {"undoing", "Undoing Changes", "arrow.uturn.backward", {"committing", "commitDetails", "remotes"},
+        {"undoing",
+         "Undoing Changes",
+         "arrow.uturn.backward",
+         {"committing", "commitDetails", "remotes"},
          "Making Changes"},
-        {"remotes", "Fetch, Pull and Push", "arrow.up.arrow.down", {"gitHubAccount", "conflicts", "troubleshooting"},
+        {"remotes",
+         "Fetch, Pull and Push",
+         "arrow.up.arrow.down",
+         {"gitHubAccount", "conflicts", "troubleshooting"},
          "Collaborating"},
-        {"pullRequests", "Pull Requests", "arrow.triangle.pull", {"gitHubAccount", "branches", "remotes"},
+        {"pullRequests",
+         "Pull Requests",
+         "arrow.triangle.pull",
+         {"gitHubAccount", "branches", "remotes"},
          "Collaborating"},
-        {"gitHubAccount", "GitHub Account", "person.crop.circle", {"pullRequests", "remotes", "troubleshooting"},
+        {"gitHubAccount",
+         "GitHub Account",
+         "person.crop.circle",
+         {"pullRequests", "remotes", "troubleshooting"},
          "Collaborating"},
         {"shortcuts", "Keyboard Shortcuts", "keyboard", {"gettingStarted", "history"}, "Reference"},
-        {"troubleshooting", "Troubleshooting", "wrench.and.screwdriver", {"gitHubAccount", "remotes", "conflicts"},
+        {"troubleshooting",
+         "Troubleshooting",
+         "wrench.and.screwdriver",
+         {"gitHubAccount", "remotes", "conflicts"},
          "Reference"},
     };
     const QList<HelpTopic>& topics = allHelpTopics();
@@ -58,7 +86,8 @@ TEST(HelpTopic, AllTopicsInBookOrderWithTheirTexts) {
         EXPECT_EQ(groupTitle(topic), table[i].group);
         EXPECT_FALSE(summary(topic).isEmpty());
     }
-    EXPECT_EQ(summary(HelpTopic::CommitDetails), "Inspect a commit\u2019s metadata, changed files, diffs and tree.");
+    EXPECT_EQ(summary(HelpTopic::CommitDetails),
+              "Inspect a commit\u2019s metadata, changed files, diffs and tree.");
     EXPECT_EQ(summary(HelpTopic::Shortcuts), "Every keyboard shortcut in Pindrel.");
 }
 
@@ -79,7 +108,8 @@ TEST(HelpTopic, GroupsListEveryTopicOnceInBookOrder) {
         concatenated << group.topics;
     }
     EXPECT_EQ(titles, (QStringList{"Basics", "Making Changes", "Collaborating", "Reference"}));
-    EXPECT_EQ(rawValues(groups[1].topics), (QStringList{"committing", "branches", "stashes", "conflicts", "undoing"}));
+    EXPECT_EQ(rawValues(groups[1].topics),
+              (QStringList{"committing", "branches", "stashes", "conflicts", "undoing"}));
     EXPECT_EQ(concatenated, allHelpTopics());
 }
 

@@ -22,6 +22,11 @@ void FakeGh::reply(const QString& argumentPrefix, const QByteArray& standardOutp
     writeScript();
 }
 
+void FakeGh::clearReplies() {
+    m_replies.clear();
+    writeScript();
+}
+
 void FakeGh::writeScript() const {
     QString script = QStringLiteral("#!/bin/sh\n"
                                     "dir=\"$(dirname \"$0\")\"\n"

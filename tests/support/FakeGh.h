@@ -17,6 +17,8 @@ public:
     // Reply for runs whose arguments, joined with spaces, start with argumentPrefix.
     void reply(const QString& argumentPrefix, const QByteArray& standardOutput, int exitCode = 0,
                const QByteArray& standardError = {});
+    // Forgets every reply (later runs fail until new replies are given); the logs stay.
+    void clearReplies();
     // Each recorded run's argument list, oldest first.
     QList<QStringList> runs() const;
     QByteArray standardInput() const;
