@@ -1,0 +1,185 @@
+#include "model/AppState.h"
+
+#include "github/GitHubAccountModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSettings>
+
+using namespace Qt::StringLiterals;
+
+const QString AppState::lastRepositoryKey = u"LastRepositoryPath"_s;
+const QString AppState::recentRepositoriesKey = u"RecentRepositoryPaths"_s;
+
+namespace {
+
+// Passed explicitly: GCC 12 rejects a braced default argument inside a co_await expression.
+const QSet<int> onlyZero{0};
+
+QSettings settings() { return QSettings(u"Pindrel"_s, u"Pindrel"_s); }
+
+// A path without dot segments, doubled or trailing slashes: how recent entries are compared.
+QString standardized(const QString& path) { return QDir::cleanPath(path); }
+
+QString lastPathComponent(const QString& path) { return QFileInfo(standardized(path)).fileName(); }
+
+} // namespace
+
+AppState::AppState(QObject* parent)
+    : QObject(parent), m_gitHubAccount(new GitHubAccountModel(this)), m_helpTopic(HelpTopic::GettingStarted) {}
+
+AppState::~AppState() = default;
+
+void AppState::setRepository(std::shared_ptr<RepositoryModel> value) {
+    m_repository = std::move(value);
+    emit repositoryChanged();
+}
+
+void AppState::setIsShowingOpenPanel(bool value) {
+    if (m_isShowingOpenPanel == value)
+        return;
+    m_isShowingOpenPanel = value;
+    emit isShowingOpenPanelChanged();
+}
+
+void AppState::setErrorMessage(const std::optional<QString>& value) {
+    if (m_errorMessage == value)
+        return;
+    m_errorMessage = value;
+    emit errorMessageChanged();
+}
+
+void AppState::setIsShowingGitHubSignIn(bool value) {
+    if (m_isShowingGitHubSignIn == value)
+        return;
+    m_isShowingGitHubSignIn = value;
+    emit isShowingGitHubSignInChanged();
+}
+
+void AppState::setHelpTopic(HelpTopic value) {
+    if (m_helpTopic == value)
+        return;
+    m_helpTopic = value;
+    emit helpTopicChanged();
+}
+
+void AppState::setRecentRepositories(const QStringList& value) {
+    if (m_recentRepositories == value)
+        return;
+    m_recentRepositories = value;
+    emit recentRepositoriesChanged();
+}
+
+void AppState::setHasLoadedRecentRepositories(bool value) {
+    if (m_hasLoadedRecentRepositories == value)
+        return;
+    m_hasLoadedRecentRepositories = value;
+    emit hasLoadedRecentRepositoriesChanged();
+}
+
+QCoro::Task<> AppState::openRepository(QString folder) {
+    QPointer<AppState> guard(this);
+    QString output;
+    std::optional<QString> failure;
+    try {
+        const QStringList gitArguments{u"rev-parse"_s, u"--show-toplevel"_s};
+        output = co_await GitClient(folder).run(gitArguments, std::nullopt, onlyZero);
+    } catch (const GitError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!guard)
+        co_return;
+
+    if (failure) {
+        forgetRecentRepository(folder);
+        setErrorMessage(u"“"_s + lastPathComponent(folder) + u"” doesn’t appear to be a Git repository."_s +
+                        u"\n\n"_s + *failure);
+        co_return;
+    }
+
+    const QString root = output.trimmed();
+    const std::shared_ptr<RepositoryModel> model = RepositoryModel::create(root);
+    if (m_repository)
+        m_repository->stopWatching();
+    setRepository(model);
+    {
+        QSettings store = settings();
+        store.setValue(lastRepositoryKey, root);
+    }
+    rememberRecentRepository(model->url());
+
+    co_await model->reloadAll();
+    // A later open may have replaced this model meanwhile; a replaced model is never watched.
+    if (!guard || m_repository != model)
+        co_return;
+    co_await model->startWatching();
+}
+
+QCoro::Task<> AppState::restoreLastRepository() {
+    loadRecentRepositories();
+    if (m_repository)
+        co_return;
+    const QString last = settings().value(lastRepositoryKey).toString();
+    if (last.isEmpty() || !QFileInfo::exists(last))
+        co_return;
+    co_await openRepository(last);
+}
+
+void AppState::loadRecentRepositories() {
+    if (m_hasLoadedRecentRepositories)
+        return;
+    setHasLoadedRecentRepositories(true);
+    QSettings store = settings();
+    QStringList paths = store.value(recentRepositoriesKey).toStringList();
+    if (paths.isEmpty()) {
+        const QString last = store.value(lastRepositoryKey).toString();
+        if (last.isEmpty()) {
+            setRecentRepositories({});
+            return;
+        }
+        paths = {last};
+    }
+    setRecentRepositories(paths.mid(0, recentRepositoriesLimit));
+}
+
+void AppState::rememberRecentRepository(const QString& folder) {
+    loadRecentRepositories();
+    const QString key = standardized(folder);
+    m_recentRepositories.removeIf([&](const QString& entry) { return standardized(entry) == key; });
+    m_recentRepositories.prepend(key);
+    while (m_recentRepositories.size() > recentRepositoriesLimit)
+        m_recentRepositories.removeLast();
+    emit recentRepositoriesChanged();
+    saveRecentRepositories();
+}
+
+void AppState::forgetRecentRepository(const QString& folder) {
+    loadRecentRepositories();
+    const QString key = standardized(folder);
+    m_recentRepositories.removeIf([&](const QString& entry) { return standardized(entry) == key; });
+    emit recentRepositoriesChanged();
+    saveRecentRepositories();
+}
+
+void AppState::saveRecentRepositories() {
+    QSettings store = settings();
+    store.setValue(recentRepositoriesKey, m_recentRepositories);
+}
+
+void AppState::clearRecentRepositories() {
+    setHasLoadedRecentRepositories(true);
+    setRecentRepositories({});
+    saveRecentRepositories();
+}
+
+QString AppState::displayName(const QString& folder) const {
+    const QString name = lastPathComponent(folder);
+    const auto sameName = std::count_if(m_recentRepositories.cbegin(), m_recentRepositories.cend(),
+                                        [&](const QString& entry) { return lastPathComponent(entry) == name; });
+    if (sameName < 2)
+        return name;
+    return name + u" — "_s + lastPathComponent(QFileInfo(standardized(folder)).path());
+}

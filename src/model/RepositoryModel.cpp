@@ -1,0 +1,748 @@
+#include "model/RepositoryModel.h"
+
+#include "git/GitParser.h"
+#include "model/FileWatcher.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <climits>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+const QString RepositoryModel::allRefsScopeKey = u"*all*"_s;
+const QString RepositoryModel::missingGitHubCLIMessage =
+    u"The GitHub CLI (gh) wasn’t found. Install it with “brew install gh”, then run “gh auth login” in Terminal."_s;
+
+// A cancellation flag shared between the model and one scheduled refresh.
+struct RepositoryModel::RefreshTask {
+    bool cancelled = false;
+};
+
+namespace {
+
+template<typename T> bool assign(T& field, const T& value) {
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+QString errorText(const std::exception& error) {
+    if (const auto* gitError = dynamic_cast<const GitError*>(&error))
+        return gitError->message();
+    return QString::fromUtf8(error.what());
+}
+
+QString realPathOrSelf(const QString& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(QFile::encodeName(path).constData(), resolved))
+        return QFile::decodeName(resolved);
+    return path;
+}
+
+const QString historyFormat = u"--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%cn%x1f%ce%x1f%ct%x1f%D%x1f%T%x1f%s%x1e"_s;
+// Passed explicitly: GCC 12 rejects a braced default argument inside a co_await expression.
+const QSet<int> onlyZero{0};
+// Exit codes of queries whose "no" is 1 (an unset config key, an unborn HEAD).
+const QSet<int> zeroOrOne{0, 1};
+const QString stashFormat = u"--format=%H%x1f%gd%x1f%ct%x1f%s"_s;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+RepositoryModel::RepositoryModel(QString url, QObject* parent)
+    : RepositoryModel(std::move(url), GitHubCLI::findExecutable(), parent) {}
+
+RepositoryModel::RepositoryModel(QString url, std::optional<QString> gitHubExecutable, QObject* parent)
+    : QObject(parent), m_url(std::move(url)), m_git(m_url),
+      m_gitHub(gitHubExecutable ? std::optional<GitHubCLI>(GitHubCLI(*gitHubExecutable, m_url)) : std::nullopt) {
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        if (auto task = m_refreshTask)
+            refreshPendingChanges(std::move(task));
+    });
+}
+
+RepositoryModel::~RepositoryModel() {
+    // Joins the event stream's thread before anything else goes away.
+    m_fileWatcher.reset();
+}
+
+std::shared_ptr<RepositoryModel> RepositoryModel::create(QString url) {
+    return std::make_shared<RepositoryModel>(std::move(url));
+}
+
+std::shared_ptr<RepositoryModel> RepositoryModel::create(QString url, std::optional<QString> gitHubExecutable) {
+    return std::make_shared<RepositoryModel>(std::move(url), std::move(gitHubExecutable));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Setters
+
+void RepositoryModel::setCommits(const QList<Commit>& value) {
+    if (assign(m_commits, value))
+        emit commitsChanged();
+}
+void RepositoryModel::setGraph(const QList<GraphRow>& value) {
+    if (assign(m_graph, value))
+        emit graphChanged();
+}
+void RepositoryModel::setHistoryItems(const QList<HistoryItem>& value) {
+    m_historyItems = value;
+    emit historyItemsChanged();
+}
+void RepositoryModel::setMaxLaneCount(int value) {
+    if (assign(m_maxLaneCount, value))
+        emit maxLaneCountChanged();
+}
+void RepositoryModel::setIsHistoryTruncated(bool value) {
+    if (assign(m_isHistoryTruncated, value))
+        emit isHistoryTruncatedChanged();
+}
+void RepositoryModel::setIsLoadingHistory(bool value) {
+    if (assign(m_isLoadingHistory, value))
+        emit isLoadingHistoryChanged();
+}
+void RepositoryModel::setHistoryError(const std::optional<QString>& value) {
+    if (assign(m_historyError, value))
+        emit historyErrorChanged();
+}
+void RepositoryModel::setLoadedScopeKey(const std::optional<QString>& value) {
+    if (assign(m_loadedScopeKey, value))
+        emit loadedScopeKeyChanged();
+}
+void RepositoryModel::setLocalBranches(const QList<SidebarRef>& value) {
+    if (assign(m_localBranches, value))
+        emit localBranchesChanged();
+}
+void RepositoryModel::setRemoteBranches(const QList<SidebarRef>& value) {
+    if (assign(m_remoteBranches, value))
+        emit remoteBranchesChanged();
+}
+void RepositoryModel::setTags(const QList<SidebarRef>& value) {
+    if (assign(m_tags, value))
+        emit tagsChanged();
+}
+void RepositoryModel::setStashes(const QList<Stash>& value) {
+    if (assign(m_stashes, value))
+        emit stashesChanged();
+}
+void RepositoryModel::setWorkingCopy(const QList<WorkingCopyItem>& value) {
+    if (assign(m_workingCopy, value))
+        emit workingCopyChanged();
+}
+void RepositoryModel::setRemotes(const QStringList& value) {
+    if (assign(m_remotes, value))
+        emit remotesChanged();
+}
+void RepositoryModel::setOperationState(RepositoryOperationState value) {
+    if (assign(m_operationState, value))
+        emit operationStateChanged();
+}
+void RepositoryModel::setSidebarSelection(const std::optional<SidebarSelection>& value) {
+    if (assign(m_sidebarSelection, value))
+        emit sidebarSelectionChanged();
+}
+void RepositoryModel::setSelectedCommitHash(const std::optional<QString>& value) {
+    if (assign(m_selectedCommitHash, value))
+        emit selectedCommitHashChanged();
+}
+void RepositoryModel::setSelectedWorkingCopyItemID(const std::optional<QString>& value) {
+    if (assign(m_selectedWorkingCopyItemID, value))
+        emit selectedWorkingCopyItemIDChanged();
+}
+void RepositoryModel::setSelectedStashHash(const std::optional<QString>& value) {
+    if (assign(m_selectedStashHash, value))
+        emit selectedStashHashChanged();
+}
+void RepositoryModel::setActivity(const std::optional<QString>& value) {
+    if (assign(m_activity, value))
+        emit activityChanged();
+}
+void RepositoryModel::setOperationError(const std::optional<QString>& value) {
+    if (assign(m_operationError, value))
+        emit operationErrorChanged();
+}
+void RepositoryModel::setActiveSheet(const std::optional<RepositorySheet>& value) {
+    m_activeSheet = value;
+    emit activeSheetChanged();
+}
+void RepositoryModel::setPendingConfirmation(const std::optional<PendingConfirmation>& value) {
+    m_pendingConfirmation = value;
+    emit pendingConfirmationChanged();
+}
+void RepositoryModel::setCommitSubject(const QString& value) {
+    if (assign(m_commitSubject, value))
+        emit commitSubjectChanged();
+}
+void RepositoryModel::setCommitBody(const QString& value) {
+    if (assign(m_commitBody, value))
+        emit commitBodyChanged();
+}
+void RepositoryModel::setIsAmending(bool value) {
+    if (assign(m_isAmending, value))
+        emit isAmendingChanged();
+}
+void RepositoryModel::setPullRequests(const QList<PullRequest>& value) {
+    if (assign(m_pullRequests, value))
+        emit pullRequestsChanged();
+}
+void RepositoryModel::setPullRequestFilter(PullRequestFilter value) {
+    if (assign(m_pullRequestFilter, value))
+        emit pullRequestFilterChanged();
+}
+void RepositoryModel::setSelectedPullRequestNumber(const std::optional<qint64>& value) {
+    if (assign(m_selectedPullRequestNumber, value))
+        emit selectedPullRequestNumberChanged();
+}
+void RepositoryModel::setPullRequestError(const std::optional<QString>& value) {
+    if (assign(m_pullRequestError, value))
+        emit pullRequestErrorChanged();
+}
+void RepositoryModel::setIsLoadingPullRequests(bool value) {
+    if (assign(m_isLoadingPullRequests, value))
+        emit isLoadingPullRequestsChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Derived values
+
+std::optional<SidebarRef> RepositoryModel::currentBranch() const {
+    for (const SidebarRef& branch : m_localBranches)
+        if (branch.isCurrent)
+            return branch;
+    return std::nullopt;
+}
+
+std::optional<WorkingCopyItem> RepositoryModel::selectedWorkingCopyItem() const {
+    if (!m_selectedWorkingCopyItemID)
+        return std::nullopt;
+    for (const WorkingCopyItem& item : m_workingCopy)
+        if (item.id() == *m_selectedWorkingCopyItemID)
+            return item;
+    return std::nullopt;
+}
+
+int RepositoryModel::stagedCount() const {
+    int count = 0;
+    for (const WorkingCopyItem& item : m_workingCopy)
+        if (item.area == WorkingCopyItem::Area::Staged)
+            ++count;
+    return count;
+}
+
+std::optional<QString> RepositoryModel::preferredRemote() const {
+    if (m_remotes.contains(u"origin"_s))
+        return u"origin"_s;
+    if (!m_remotes.isEmpty())
+        return m_remotes.first();
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loaders
+
+QCoro::Task<> RepositoryModel::loadRefs() {
+    auto self = shared_from_this();
+    std::optional<GitParser::Refs> refs;
+    try {
+        const QStringList gitArguments{u"for-each-ref"_s,
+                                                   u"--format=%(HEAD)%09%(refname)%09%(upstream:short)%09%(upstream:track)"_s,
+                                                   u"refs/heads"_s, u"refs/remotes"_s, u"refs/tags"_s};
+        const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        refs = GitParser::parseRefs(output);
+    } catch (...) {
+    }
+    setLocalBranches(refs ? refs->localBranches : QList<SidebarRef>{});
+    setRemoteBranches(refs ? refs->remoteBranches : QList<SidebarRef>{});
+    setTags(refs ? refs->tags : QList<SidebarRef>{});
+
+    QStringList remotes;
+    try {
+        const QStringList gitArguments{u"remote"_s};
+        const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        remotes = output.split(u'\n', Qt::SkipEmptyParts);
+    } catch (...) {
+        remotes.clear();
+    }
+    setRemotes(remotes);
+}
+
+QCoro::Task<> RepositoryModel::loadHistory() {
+    auto self = shared_from_this();
+    const std::optional<SidebarSelection> selection = m_sidebarSelection;
+    const bool isRefScope = selection && selection->isRef();
+    const QString scopeKey = isRefScope ? selection->refName : allRefsScopeKey;
+
+    const auto arguments = [&](bool withHead) {
+        QStringList args{u"log"_s, u"--date-order"_s, u"--decorate=full"_s, historyFormat, u"-n"_s,
+                         QString::number(m_historyLimit + 1)};
+        if (isRefScope) {
+            args << u"--end-of-options"_s << selection->refName;
+        } else {
+            args << u"--branches"_s << u"--remotes"_s << u"--tags"_s;
+            if (withHead)
+                args << u"HEAD"_s;
+        }
+        args << u"--"_s;
+        return args;
+    };
+
+    const quint64 generation = ++m_historyGeneration;
+    setIsLoadingHistory(true);
+
+    std::optional<GitClient::History> history;
+    QString error;
+    try {
+        history = co_await m_git.loadHistory(arguments(true), m_historyLimit);
+    } catch (const std::exception& e) {
+        error = errorText(e);
+    }
+
+    // An unborn HEAD (no commit yet on the current branch) is an empty history, not an error.
+    if (!history && !isRefScope) {
+        bool headIsUnborn = false;
+        try {
+            const QStringList gitArguments{u"rev-parse"_s, u"-q"_s, u"--verify"_s, u"HEAD"_s};
+            const QString head = co_await m_git.run(gitArguments, std::nullopt, zeroOrOne);
+            headIsUnborn = head.trimmed().isEmpty();
+        } catch (...) {
+        }
+        if (headIsUnborn) {
+            try {
+                history = co_await m_git.loadHistory(arguments(false), m_historyLimit);
+            } catch (const std::exception& e) {
+                error = errorText(e);
+            }
+        }
+    }
+
+    // A newer load of the history started meanwhile: its result is the one to show.
+    if (generation != m_historyGeneration)
+        co_return;
+
+    if (history) {
+        setCommits(history->commits);
+        setGraph(history->graph);
+        setHistoryItems(history->items);
+        setIsHistoryTruncated(history->isTruncated);
+        setMaxLaneCount(history->maxLaneCount);
+        setHistoryError(std::nullopt);
+    } else {
+        setCommits({});
+        setGraph({});
+        setHistoryItems({});
+        setHistoryError(error);
+    }
+    setLoadedScopeKey(scopeKey);
+
+    const bool selectedIsListed =
+        m_selectedCommitHash && std::any_of(m_commits.cbegin(), m_commits.cend(), [&](const Commit& commit) {
+            return commit.hash == *m_selectedCommitHash;
+        });
+    if (!selectedIsListed)
+        setSelectedCommitHash(m_commits.isEmpty() ? std::nullopt : std::optional<QString>(m_commits.first().hash));
+
+    setIsLoadingHistory(false);
+}
+
+QCoro::Task<> RepositoryModel::loadWorkingCopy() {
+    auto self = shared_from_this();
+    QList<WorkingCopyItem> items;
+    try {
+        const QStringList gitArguments{u"status"_s, u"--porcelain=v1"_s, u"-z"_s, u"--untracked-files=all"_s};
+        const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        items = GitParser::parseStatus(output);
+    } catch (...) {
+        items.clear();
+    }
+    setWorkingCopy(items);
+    ++m_workingCopyRevision;
+    emit workingCopyRevisionChanged();
+
+    if (!selectedWorkingCopyItem())
+        setSelectedWorkingCopyItemID(m_workingCopy.isEmpty() ? std::nullopt
+                                                             : std::optional<QString>(m_workingCopy.first().id()));
+    co_await loadOperationState();
+}
+
+QCoro::Task<> RepositoryModel::loadOperationState() {
+    auto self = shared_from_this();
+    QString output;
+    try {
+        const QStringList gitArguments{u"rev-parse"_s, u"--git-path"_s, u"MERGE_HEAD"_s, u"--git-path"_s,
+                                     u"rebase-merge"_s, u"--git-path"_s, u"rebase-apply"_s, u"--git-path"_s,
+                                     u"CHERRY_PICK_HEAD"_s, u"--git-path"_s, u"REVERT_HEAD"_s, u"--git-path"_s,
+                                     u"MERGE_MSG"_s};
+        output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+    } catch (...) {
+        setOperationState(RepositoryOperationState::None);
+        co_return;
+    }
+
+    QStringList paths = output.split(u'\n', Qt::SkipEmptyParts);
+    if (paths.size() != 6) {
+        setOperationState(RepositoryOperationState::None);
+        co_return;
+    }
+    for (QString& path : paths)
+        if (!path.startsWith(u'/'))
+            path = QDir(m_url).filePath(path);
+
+    const auto exists = [&](int index) { return QFileInfo::exists(paths[index]); };
+    const bool mergeHead = exists(0), rebaseMerge = exists(1), rebaseApply = exists(2), cherryPickHead = exists(3),
+               revertHead = exists(4);
+
+    RepositoryOperationState state = RepositoryOperationState::None;
+    if (rebaseMerge || rebaseApply)
+        state = RepositoryOperationState::Rebasing;
+    else if (mergeHead)
+        state = RepositoryOperationState::Merging;
+    else if (cherryPickHead)
+        state = RepositoryOperationState::CherryPicking;
+    else if (revertHead)
+        state = RepositoryOperationState::Reverting;
+
+    const bool prefill = state != m_operationState &&
+                         (state == RepositoryOperationState::Merging || state == RepositoryOperationState::CherryPicking) &&
+                         m_commitSubject.isEmpty() && exists(5);
+    if (prefill) {
+        QFile file(paths[5]);
+        if (file.open(QIODevice::ReadOnly)) {
+            QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+            lines.removeIf([](const QString& line) { return line.startsWith(u'#'); });
+            setCommitSubject(lines.isEmpty() ? QString() : lines.first());
+            setCommitBody(lines.mid(1).join(u'\n').trimmed());
+        }
+    }
+    setOperationState(state);
+}
+
+QCoro::Task<> RepositoryModel::loadStashes() {
+    auto self = shared_from_this();
+    QList<Stash> stashes;
+    try {
+        const QStringList gitArguments{u"stash"_s, u"list"_s, stashFormat};
+        const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        stashes = GitParser::parseStashes(output);
+    } catch (...) {
+        stashes.clear();
+    }
+    setStashes(stashes);
+    const bool selectedIsListed =
+        m_selectedStashHash && std::any_of(m_stashes.cbegin(), m_stashes.cend(), [&](const Stash& stash) {
+            return stash.hash == *m_selectedStashHash;
+        });
+    if (!selectedIsListed)
+        setSelectedStashHash(m_stashes.isEmpty() ? std::nullopt : std::optional<QString>(m_stashes.first().hash));
+}
+
+QCoro::Task<> RepositoryModel::loadPullRequests() {
+    auto self = shared_from_this();
+    const quint64 generation = ++m_pullRequestGeneration;
+    setIsLoadingPullRequests(true);
+
+    std::optional<QList<PullRequest>> list;
+    QString error;
+    if (!m_gitHub) {
+        error = missingGitHubCLIMessage;
+    } else {
+        const QStringList arguments{
+            u"pr"_s,    u"list"_s, u"--state"_s, rawValue(m_pullRequestFilter), u"--limit"_s, u"100"_s, u"--json"_s,
+            u"number,title,state,isDraft,author,headRefName,baseRefName,createdAt,updatedAt,url,labels,reviewDecision"_s};
+        try {
+            list = co_await runJSON<QList<PullRequest>>(*m_gitHub, arguments, &decodePullRequestList);
+        } catch (const std::exception& e) {
+            error = errorText(e);
+        }
+    }
+
+    // Only the newest list load shows its result (a slow load for an older filter loses).
+    if (generation != m_pullRequestGeneration)
+        co_return;
+
+    if (list) {
+        setPullRequests(*list);
+        setPullRequestError(std::nullopt);
+    } else {
+        setPullRequests({});
+        setPullRequestError(error);
+    }
+    const bool selectedIsListed =
+        m_selectedPullRequestNumber &&
+        std::any_of(m_pullRequests.cbegin(), m_pullRequests.cend(),
+                    [&](const PullRequest& pr) { return pr.number == *m_selectedPullRequestNumber; });
+    if (!selectedIsListed)
+        setSelectedPullRequestNumber(m_pullRequests.isEmpty() ? std::nullopt
+                                                              : std::optional<qint64>(m_pullRequests.first().number));
+    setIsLoadingPullRequests(false);
+}
+
+QCoro::Task<> RepositoryModel::reloadAll() {
+    auto self = shared_from_this();
+    co_await loadRefs();
+    co_await loadHistory();
+    co_await loadWorkingCopy();
+    co_await loadStashes();
+}
+
+QCoro::Task<> RepositoryModel::loadContentForSelection() {
+    auto self = shared_from_this();
+    const std::optional<SidebarSelection> selection = m_sidebarSelection;
+    const auto kind = selection ? selection->kind : SidebarSelection::Kind::History;
+    switch (kind) {
+    case SidebarSelection::Kind::WorkingCopy:
+        co_await loadWorkingCopy();
+        co_return;
+    case SidebarSelection::Kind::Stashes:
+        co_await loadStashes();
+        co_return;
+    case SidebarSelection::Kind::PullRequests:
+        co_await loadPullRequests();
+        co_return;
+    case SidebarSelection::Kind::History:
+    case SidebarSelection::Kind::Ref:
+        break;
+    }
+    const QString scopeKey = kind == SidebarSelection::Kind::Ref ? selection->refName : allRefsScopeKey;
+    if (m_loadedScopeKey && *m_loadedScopeKey == scopeKey)
+        co_return;
+    co_await loadHistory();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operation pattern and remote operations
+
+QCoro::Task<bool> RepositoryModel::performOperation(std::optional<QString> activityText, Reloads reloads,
+                                                    std::function<QCoro::Task<>()> work) {
+    auto self = shared_from_this();
+    if (activityText)
+        setActivity(activityText);
+    ++m_runningOperations;
+
+    bool succeeded = true;
+    QString error;
+    try {
+        co_await work();
+    } catch (const std::exception& e) {
+        succeeded = false;
+        error = errorText(e);
+    }
+    if (!succeeded)
+        setOperationError(error);
+
+    switch (reloads) {
+    case Reloads::All:
+        co_await reloadAll();
+        break;
+    case Reloads::WorkingCopy:
+        co_await loadWorkingCopy();
+        break;
+    case Reloads::None:
+        break;
+    }
+
+    if (activityText)
+        setActivity(std::nullopt);
+    --m_runningOperations;
+    // The operation's own git runs and reloads leave file events behind; they are not news.
+    m_ignoreFileEventsUntil = Clock::now() + operationQuietPeriod;
+    co_return succeeded;
+}
+
+QCoro::Task<> RepositoryModel::runGit(QStringList arguments, std::optional<QString> input) {
+    std::optional<QByteArray> bytes;
+    if (input)
+        bytes = input->toUtf8();
+    co_await m_git.run(std::move(arguments), std::move(bytes), onlyZero);
+}
+
+QStringList RepositoryModel::pushArguments(bool force) const {
+    const std::optional<SidebarRef> branch = currentBranch();
+    if (!branch)
+        throw GitError(u"You’re not on a branch. Check out a branch before pushing."_s);
+    QStringList arguments{u"push"_s};
+    if (force)
+        arguments << u"--force-with-lease"_s;
+    if (branch->upstream.isEmpty() || branch->isUpstreamGone) {
+        const std::optional<QString> remote = preferredRemote();
+        if (!remote)
+            throw GitError(u"This repository has no remotes to push to."_s);
+        arguments << u"--set-upstream"_s << u"--end-of-options"_s << *remote << branch->ref.name;
+    }
+    return arguments;
+}
+
+QCoro::Task<> RepositoryModel::fetch() {
+    auto self = shared_from_this();
+    co_await performOperation(u"Fetching…"_s, Reloads::All, [this]() -> QCoro::Task<> {
+        const QStringList gitArguments{u"fetch"_s, u"--all"_s, u"--prune"_s};
+        co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+    });
+}
+
+QCoro::Task<> RepositoryModel::pull(PullMode mode) {
+    auto self = shared_from_this();
+    co_await performOperation(u"Pulling…"_s, Reloads::All, [this, mode]() -> QCoro::Task<> {
+        QStringList arguments{u"pull"_s};
+        switch (mode) {
+        case PullMode::Standard: {
+            const QStringList gitArguments{u"config"_s, u"--get"_s, u"pull.rebase"_s};
+            const QString configured = co_await m_git.run(gitArguments, std::nullopt, zeroOrOne);
+            if (configured.trimmed().isEmpty())
+                arguments << u"--no-rebase"_s;
+            break;
+        }
+        case PullMode::Merge:
+            arguments << u"--no-rebase"_s;
+            break;
+        case PullMode::Rebase:
+            arguments << u"--rebase"_s;
+            break;
+        case PullMode::FastForwardOnly:
+            arguments << u"--ff-only"_s;
+            break;
+        }
+        co_await m_git.run(arguments, std::nullopt, onlyZero);
+    });
+}
+
+QCoro::Task<> RepositoryModel::push(bool force) {
+    auto self = shared_from_this();
+    co_await performOperation(force ? u"Force pushing…"_s : u"Pushing…"_s, Reloads::All,
+                              [this, force]() -> QCoro::Task<> { co_await m_git.run(pushArguments(force), std::nullopt, onlyZero); });
+}
+
+QCoro::Task<> RepositoryModel::pushTags() {
+    auto self = shared_from_this();
+    co_await performOperation(u"Pushing tags…"_s, Reloads::All, [this]() -> QCoro::Task<> {
+        const std::optional<QString> remote = preferredRemote();
+        if (!remote)
+            throw GitError(u"This repository has no remotes to push to."_s);
+        const QStringList gitArguments{u"push"_s, u"--tags"_s, u"--end-of-options"_s, *remote};
+        co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// File watching and auto-refresh
+
+RepositoryModel::WatchPlan RepositoryModel::watchPlan(const QString& url, const QString& revParseOutput) {
+    WatchPlan plan;
+    const QStringList lines = revParseOutput.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return plan;
+    plan.workTree = realPathOrSelf(url);
+    plan.gitDirectories << realPathOrSelf(lines[0]);
+    if (lines.size() > 1) {
+        QString common = lines[1];
+        if (!common.startsWith(u'/'))
+            common = QDir(url).filePath(common);
+        common = realPathOrSelf(common);
+        if (!plan.gitDirectories.contains(common))
+            plan.gitDirectories << common;
+    }
+    plan.watchedFolders << plan.workTree;
+    const QString insideWorkTree = plan.workTree + u'/';
+    for (const QString& directory : std::as_const(plan.gitDirectories))
+        if (!directory.startsWith(insideWorkTree))
+            plan.watchedFolders << directory;
+    return plan;
+}
+
+QCoro::Task<> RepositoryModel::startWatching() {
+    auto self = shared_from_this();
+    if (m_fileWatcher || m_isRetired)
+        co_return;
+    QString output;
+    try {
+        const QStringList gitArguments{u"rev-parse"_s, u"--absolute-git-dir"_s, u"--git-common-dir"_s};
+        output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+    } catch (...) {
+        co_return;
+    }
+    // Replaced while git ran, or a second call got here first.
+    if (m_fileWatcher || m_isRetired)
+        co_return;
+    const WatchPlan plan = watchPlan(m_url, output);
+    if (plan.workTree.isEmpty())
+        co_return;
+
+    std::weak_ptr<RepositoryModel> weakModel = self;
+    const QString workTree = plan.workTree;
+    const QStringList gitDirectories = plan.gitDirectories;
+    auto handler = [weakModel, workTree, gitDirectories](const QStringList& paths, bool needsRescan) {
+        // Runs on the stream's thread: classify here, touch the model only on the main thread.
+        const RepositoryChanges changes =
+            needsRescan ? RepositoryChanges(RepositoryChanges::All)
+                        : RepositoryChanges::fromPaths(paths, workTree, gitDirectories);
+        if (changes.isEmpty())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weakModel, changes] {
+                if (auto model = weakModel.lock())
+                    model->handleFileEvents(changes);
+            },
+            Qt::QueuedConnection);
+    };
+    m_fileWatcher = std::make_unique<FileWatcher>(plan.watchedFolders, fileEventLatency, std::move(handler));
+    m_fileWatcher->start();
+}
+
+void RepositoryModel::stopWatching() {
+    m_isRetired = true;
+    m_fileWatcher.reset();
+    cancelRefresh();
+    m_pendingChanges = {};
+}
+
+void RepositoryModel::handleFileEvents(RepositoryChanges changes) {
+    if (!m_fileWatcher)
+        return;
+    if (m_runningOperations != 0)
+        return;
+    if (Clock::now() < m_ignoreFileEventsUntil)
+        return;
+    m_pendingChanges |= changes;
+    if (m_refreshTask)
+        return;
+    scheduleRefresh();
+}
+
+void RepositoryModel::scheduleRefresh() {
+    m_refreshTask = std::make_shared<RefreshTask>();
+    m_refreshTimer.start(refreshDelay);
+}
+
+void RepositoryModel::cancelRefresh() {
+    if (m_refreshTask)
+        m_refreshTask->cancelled = true;
+    m_refreshTimer.stop();
+    m_refreshTask.reset();
+}
+
+QCoro::Task<> RepositoryModel::refreshPendingChanges(std::shared_ptr<RefreshTask> task) {
+    auto self = shared_from_this();
+    while (!m_pendingChanges.isEmpty() && !task->cancelled) {
+        const RepositoryChanges taken = m_pendingChanges;
+        m_pendingChanges = {};
+        if (taken.contains(RepositoryChanges::Refs)) {
+            co_await loadRefs();
+            co_await loadHistory();
+        }
+        if (taken.intersects(RepositoryChanges::WorkingCopy | RepositoryChanges::Refs))
+            co_await loadWorkingCopy();
+        if (taken.contains(RepositoryChanges::Stashes))
+            co_await loadStashes();
+    }
+    if (m_refreshTask == task)
+        m_refreshTask.reset();
+}

@@ -1,0 +1,410 @@
+#pragma once
+
+#include "git/GitClient.h"
+#include "git/GitError.h"
+#include "git/GitHubCLI.h"
+#include "git/GitTypes.h"
+#include "github/PullRequest.h"
+#include "model/ModelTypes.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FileWatcher;
+
+// The observable state of one open repository and every load and operation on it.
+//
+// Lives on the main thread and is always owned through std::shared_ptr (create it with
+// RepositoryModel::create or std::make_shared): a running task holds the model with
+// shared_from_this() across its suspensions; the file-event handler, the auto-refresh and
+// confirmation actions hold it weakly.
+//
+// Each property has a ...Changed signal. A setter notifies only on a real change, except
+// historyItems, activeSheet and pendingConfirmation (every assignment) and the increment of
+// workingCopyRevision (always).
+class RepositoryModel : public QObject, public std::enable_shared_from_this<RepositoryModel> {
+    Q_OBJECT
+
+    Q_PROPERTY(QString url READ url CONSTANT)
+    Q_PROPERTY(QList<Commit> commits READ commits WRITE setCommits NOTIFY commitsChanged)
+    Q_PROPERTY(QList<GraphRow> graph READ graph WRITE setGraph NOTIFY graphChanged)
+    Q_PROPERTY(QList<HistoryItem> historyItems READ historyItems WRITE setHistoryItems NOTIFY historyItemsChanged)
+    Q_PROPERTY(int maxLaneCount READ maxLaneCount WRITE setMaxLaneCount NOTIFY maxLaneCountChanged)
+    Q_PROPERTY(bool isHistoryTruncated READ isHistoryTruncated WRITE setIsHistoryTruncated NOTIFY
+                   isHistoryTruncatedChanged)
+    Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory WRITE setIsLoadingHistory NOTIFY isLoadingHistoryChanged)
+    Q_PROPERTY(std::optional<QString> historyError READ historyError WRITE setHistoryError NOTIFY historyErrorChanged)
+    Q_PROPERTY(int historyLimit READ historyLimit CONSTANT)
+    Q_PROPERTY(std::optional<QString> loadedScopeKey READ loadedScopeKey WRITE setLoadedScopeKey NOTIFY
+                   loadedScopeKeyChanged)
+    Q_PROPERTY(QList<SidebarRef> localBranches READ localBranches WRITE setLocalBranches NOTIFY localBranchesChanged)
+    Q_PROPERTY(QList<SidebarRef> remoteBranches READ remoteBranches WRITE setRemoteBranches NOTIFY
+                   remoteBranchesChanged)
+    Q_PROPERTY(QList<SidebarRef> tags READ tags WRITE setTags NOTIFY tagsChanged)
+    Q_PROPERTY(QList<Stash> stashes READ stashes WRITE setStashes NOTIFY stashesChanged)
+    Q_PROPERTY(QList<WorkingCopyItem> workingCopy READ workingCopy WRITE setWorkingCopy NOTIFY workingCopyChanged)
+    Q_PROPERTY(QStringList remotes READ remotes WRITE setRemotes NOTIFY remotesChanged)
+    Q_PROPERTY(RepositoryOperationState operationState READ operationState WRITE setOperationState NOTIFY
+                   operationStateChanged)
+    Q_PROPERTY(std::optional<SidebarSelection> sidebarSelection READ sidebarSelection WRITE setSidebarSelection
+                   NOTIFY sidebarSelectionChanged)
+    Q_PROPERTY(std::optional<QString> selectedCommitHash READ selectedCommitHash WRITE setSelectedCommitHash NOTIFY
+                   selectedCommitHashChanged)
+    Q_PROPERTY(std::optional<QString> selectedWorkingCopyItemID READ selectedWorkingCopyItemID WRITE
+                   setSelectedWorkingCopyItemID NOTIFY selectedWorkingCopyItemIDChanged)
+    Q_PROPERTY(std::optional<QString> selectedStashHash READ selectedStashHash WRITE setSelectedStashHash NOTIFY
+                   selectedStashHashChanged)
+    Q_PROPERTY(std::optional<QString> activity READ activity WRITE setActivity NOTIFY activityChanged)
+    Q_PROPERTY(std::optional<QString> operationError READ operationError WRITE setOperationError NOTIFY
+                   operationErrorChanged)
+    Q_PROPERTY(std::optional<RepositorySheet> activeSheet READ activeSheet WRITE setActiveSheet NOTIFY
+                   activeSheetChanged)
+    Q_PROPERTY(std::optional<PendingConfirmation> pendingConfirmation READ pendingConfirmation WRITE
+                   setPendingConfirmation NOTIFY pendingConfirmationChanged)
+    Q_PROPERTY(QString commitSubject READ commitSubject WRITE setCommitSubject NOTIFY commitSubjectChanged)
+    Q_PROPERTY(QString commitBody READ commitBody WRITE setCommitBody NOTIFY commitBodyChanged)
+    Q_PROPERTY(bool isAmending READ isAmending WRITE setIsAmending NOTIFY isAmendingChanged)
+    Q_PROPERTY(QList<PullRequest> pullRequests READ pullRequests WRITE setPullRequests NOTIFY pullRequestsChanged)
+    Q_PROPERTY(PullRequestFilter pullRequestFilter READ pullRequestFilter WRITE setPullRequestFilter NOTIFY
+                   pullRequestFilterChanged)
+    Q_PROPERTY(std::optional<qint64> selectedPullRequestNumber READ selectedPullRequestNumber WRITE
+                   setSelectedPullRequestNumber NOTIFY selectedPullRequestNumberChanged)
+    Q_PROPERTY(std::optional<QString> pullRequestError READ pullRequestError WRITE setPullRequestError NOTIFY
+                   pullRequestErrorChanged)
+    Q_PROPERTY(bool isLoadingPullRequests READ isLoadingPullRequests WRITE setIsLoadingPullRequests NOTIFY
+                   isLoadingPullRequestsChanged)
+    Q_PROPERTY(qint64 workingCopyRevision READ workingCopyRevision NOTIFY workingCopyRevisionChanged)
+
+    // Derived values, re-read when their source notifies.
+    Q_PROPERTY(std::optional<SidebarRef> currentBranch READ currentBranch NOTIFY localBranchesChanged)
+    Q_PROPERTY(int stagedCount READ stagedCount NOTIFY workingCopyChanged)
+    Q_PROPERTY(std::optional<QString> preferredRemote READ preferredRemote NOTIFY remotesChanged)
+
+public:
+    // The reloads an operation runs after its work.
+    enum class Reloads { All, WorkingCopy, None };
+
+    // Scope key of a history load over all refs.
+    static const QString allRefsScopeKey; // "*all*"
+    // The message when no gh executable was found.
+    static const QString missingGitHubCLIMessage;
+    static constexpr int defaultHistoryLimit = 5000;
+    static constexpr double fileEventLatency = 0.3;                    // seconds
+    static constexpr std::chrono::milliseconds refreshDelay{400};      // after the first batch
+    static constexpr std::chrono::milliseconds operationQuietPeriod{1000}; // events ignored after an operation
+
+    using Clock = std::chrono::steady_clock;
+
+    // Locates gh in its fixed folders. Runs nothing else.
+    explicit RepositoryModel(QString url, QObject* parent = nullptr);
+    // With a given gh executable (none: no GitHub CLI), for callers that locate it themselves.
+    RepositoryModel(QString url, std::optional<QString> gitHubExecutable, QObject* parent = nullptr);
+    ~RepositoryModel() override;
+
+    static std::shared_ptr<RepositoryModel> create(QString url);
+    static std::shared_ptr<RepositoryModel> create(QString url, std::optional<QString> gitHubExecutable);
+
+    // --- constants ---
+    const QString& url() const { return m_url; }
+    const GitClient& git() const { return m_git; }
+    const std::optional<GitHubCLI>& gitHub() const { return m_gitHub; }
+    int historyLimit() const { return m_historyLimit; }
+
+    // --- observed state ---
+    const QList<Commit>& commits() const { return m_commits; }
+    const QList<GraphRow>& graph() const { return m_graph; }
+    const QList<HistoryItem>& historyItems() const { return m_historyItems; }
+    int maxLaneCount() const { return m_maxLaneCount; }
+    bool isHistoryTruncated() const { return m_isHistoryTruncated; }
+    bool isLoadingHistory() const { return m_isLoadingHistory; }
+    const std::optional<QString>& historyError() const { return m_historyError; }
+    const std::optional<QString>& loadedScopeKey() const { return m_loadedScopeKey; }
+    const QList<SidebarRef>& localBranches() const { return m_localBranches; }
+    const QList<SidebarRef>& remoteBranches() const { return m_remoteBranches; }
+    const QList<SidebarRef>& tags() const { return m_tags; }
+    const QList<Stash>& stashes() const { return m_stashes; }
+    const QList<WorkingCopyItem>& workingCopy() const { return m_workingCopy; }
+    const QStringList& remotes() const { return m_remotes; }
+    RepositoryOperationState operationState() const { return m_operationState; }
+    const std::optional<SidebarSelection>& sidebarSelection() const { return m_sidebarSelection; }
+    const std::optional<QString>& selectedCommitHash() const { return m_selectedCommitHash; }
+    const std::optional<QString>& selectedWorkingCopyItemID() const { return m_selectedWorkingCopyItemID; }
+    const std::optional<QString>& selectedStashHash() const { return m_selectedStashHash; }
+    const std::optional<QString>& activity() const { return m_activity; }
+    const std::optional<QString>& operationError() const { return m_operationError; }
+    const std::optional<RepositorySheet>& activeSheet() const { return m_activeSheet; }
+    const std::optional<PendingConfirmation>& pendingConfirmation() const { return m_pendingConfirmation; }
+    const QString& commitSubject() const { return m_commitSubject; }
+    const QString& commitBody() const { return m_commitBody; }
+    bool isAmending() const { return m_isAmending; }
+    const QList<PullRequest>& pullRequests() const { return m_pullRequests; }
+    PullRequestFilter pullRequestFilter() const { return m_pullRequestFilter; }
+    const std::optional<qint64>& selectedPullRequestNumber() const { return m_selectedPullRequestNumber; }
+    const std::optional<QString>& pullRequestError() const { return m_pullRequestError; }
+    bool isLoadingPullRequests() const { return m_isLoadingPullRequests; }
+    qint64 workingCopyRevision() const { return m_workingCopyRevision; }
+
+    void setCommits(const QList<Commit>& value);
+    void setGraph(const QList<GraphRow>& value);
+    void setHistoryItems(const QList<HistoryItem>& value); // notifies on every assignment
+    void setMaxLaneCount(int value);
+    void setIsHistoryTruncated(bool value);
+    void setIsLoadingHistory(bool value);
+    void setHistoryError(const std::optional<QString>& value);
+    void setLoadedScopeKey(const std::optional<QString>& value);
+    void setLocalBranches(const QList<SidebarRef>& value);
+    void setRemoteBranches(const QList<SidebarRef>& value);
+    void setTags(const QList<SidebarRef>& value);
+    void setStashes(const QList<Stash>& value);
+    void setWorkingCopy(const QList<WorkingCopyItem>& value);
+    void setRemotes(const QStringList& value);
+    void setOperationState(RepositoryOperationState value);
+    void setSidebarSelection(const std::optional<SidebarSelection>& value);
+    void setSelectedCommitHash(const std::optional<QString>& value);
+    void setSelectedWorkingCopyItemID(const std::optional<QString>& value);
+    void setSelectedStashHash(const std::optional<QString>& value);
+    void setActivity(const std::optional<QString>& value);
+    void setOperationError(const std::optional<QString>& value);
+    void setActiveSheet(const std::optional<RepositorySheet>& value);               // every assignment
+    void setPendingConfirmation(const std::optional<PendingConfirmation>& value);   // every assignment
+    void setCommitSubject(const QString& value);
+    void setCommitBody(const QString& value);
+    void setIsAmending(bool value);
+    void setPullRequests(const QList<PullRequest>& value);
+    void setPullRequestFilter(PullRequestFilter value);
+    void setSelectedPullRequestNumber(const std::optional<qint64>& value);
+    void setPullRequestError(const std::optional<QString>& value);
+    void setIsLoadingPullRequests(bool value);
+
+    // --- derived ---
+    // The first local branch marked current; none on a detached or unborn HEAD.
+    std::optional<SidebarRef> currentBranch() const;
+    std::optional<WorkingCopyItem> selectedWorkingCopyItem() const;
+    int stagedCount() const;
+    // "origin" when present, else the first remote, else none.
+    std::optional<QString> preferredRemote() const;
+    // A commit may be started now: a subject, something to commit (staged, amending or merging),
+    // and no operation with a progress text running.
+    bool canCommit() const;
+
+    // --- loaders: never throw, report failures in their own fields ---
+    QCoro::Task<> loadRefs();
+    QCoro::Task<> loadHistory();
+    QCoro::Task<> loadWorkingCopy();       // ends with loadOperationState()
+    QCoro::Task<> loadOperationState();
+    QCoro::Task<> loadStashes();
+    QCoro::Task<> loadPullRequests();
+    // Refs, history, working copy and stashes, one after another (open, Refresh, operations).
+    QCoro::Task<> reloadAll();
+    // Loads what the sidebar selection shows (history only when its scope is not loaded yet).
+    QCoro::Task<> loadContentForSelection();
+
+    // --- operation pattern ---
+    // Shows the progress text (when given), counts the operation, awaits the work, stores a
+    // failure's message in operationError, runs the reloads, clears the progress text, uncounts
+    // and ignores file events for one more second. Never throws; returns whether the work succeeded.
+    QCoro::Task<bool> performOperation(std::optional<QString> activityText, Reloads reloads,
+                                       std::function<QCoro::Task<>()> work);
+    // Runs git with optional UTF-8 standard input, accepting exit code 0 only; output discarded.
+    QCoro::Task<> runGit(QStringList arguments, std::optional<QString> input = std::nullopt);
+    // The arguments of a push of the current branch; throws GitError.
+    QStringList pushArguments(bool force) const;
+
+    // --- remote operations ---
+    QCoro::Task<> fetch();
+    QCoro::Task<> pull(PullMode mode);
+    QCoro::Task<> push(bool force);
+    QCoro::Task<> pushTags();
+
+    // --- history operations ---
+    QCoro::Task<> cherryPick(Commit commit);
+    QCoro::Task<> revert(Commit commit);
+    QCoro::Task<> reset(QString hash, ResetMode mode);
+    QCoro::Task<> checkoutCommit(QString hash);
+    QCoro::Task<> continueOperation();
+    QCoro::Task<> abortOperation();
+
+    // --- branch and tag operations ---
+    QCoro::Task<> checkout(SidebarRef ref);
+    QCoro::Task<> createBranch(QString name, std::optional<QString> startPoint, bool checkOut);
+    QCoro::Task<> deleteBranch(SidebarRef ref, bool force);
+    QCoro::Task<> deleteRemoteBranch(SidebarRef ref);
+    QCoro::Task<> merge(QString name);
+    QCoro::Task<> rebase(QString name);
+    QCoro::Task<> createTag(QString name, QString target, QString message);
+    QCoro::Task<> deleteTag(QString name);
+    QCoro::Task<> pushTag(QString name);
+
+    // --- stash operations ---
+    QCoro::Task<> createStash(QString message, bool includeUntracked);
+    QCoro::Task<> applyStash(Stash stash, bool pop);
+    QCoro::Task<> dropStash(Stash stash);
+
+    // --- working-copy and commit operations ---
+    QCoro::Task<> stage(QList<WorkingCopyItem> items);
+    QCoro::Task<> unstage(QList<WorkingCopyItem> items);
+    QCoro::Task<> stageAll();
+    QCoro::Task<> unstageAll();
+    QCoro::Task<> discard(QList<WorkingCopyItem> items);
+    // Each item's path, then its original path, first occurrence kept.
+    static QStringList uniquePaths(const QList<WorkingCopyItem>& items);
+    QCoro::Task<> commit(bool andPush);
+    QCoro::Task<> loadAmendMessage();
+
+    // --- pull requests ---
+    QCoro::Task<PullRequestDetail> loadPullRequestDetail(qint64 number); // throws GitError
+    QCoro::Task<> checkoutPullRequest(qint64 number);
+    QCoro::Task<> mergePullRequest(qint64 number, PullRequestMergeMethod method, bool deleteBranch);
+    QCoro::Task<> closePullRequest(qint64 number);
+    // True when the comment was posted.
+    QCoro::Task<bool> commentOnPullRequest(qint64 number, QString body);
+    QCoro::Task<> createPullRequest(QString title, QString body, QString base, bool draft);
+    QCoro::Task<QString> defaultBaseBranch();
+    QStringList remoteBranchNames() const;
+    QCoro::Task<QString> lastCommitSubject();
+
+    // Runs gh (no input, exit code 0) and decodes its standard output off the main thread.
+    // A decoder's GitError ("Unexpected response from gh: …") and the run's own failure pass through.
+    template<typename T>
+    static QCoro::Task<T> runJSON(GitHubCLI cli, QStringList arguments, T (*decode)(const QString&)) {
+        const QSet<int> success{0}; // not a braced default argument: GCC 12 rejects those in co_await
+        const QString output = co_await cli.run(std::move(arguments), std::nullopt, success);
+        co_return co_await QtConcurrent::run([output, decode] { return decode(output); });
+    }
+
+    // --- detail queries: throw GitError, change no state ---
+    QCoro::Task<Commit> loadCommit(QString hash);
+    QCoro::Task<QList<FileChange>> loadChanges(Commit commit);
+    QCoro::Task<QList<DiffLine>> diff(FileChange change, Commit commit);
+    QCoro::Task<QList<DiffLine>> diff(WorkingCopyItem item);
+    QCoro::Task<QString> fileContents(QString path, QString revision);
+    // [first parent, hash], or ["--root", hash] for a root commit.
+    static QStringList parentRevisionArguments(const Commit& commit);
+
+    // --- file watching and auto-refresh ---
+    // Finds the folders to watch and starts the watcher; silently does nothing when that fails
+    // or when the model watches already.
+    QCoro::Task<> startWatching();
+    // Stops and releases the watcher, cancels the scheduled refresh and clears pending changes.
+    void stopWatching();
+    // Main thread: takes a classified batch unless no watcher runs, an operation is counted or
+    // the quiet period after an operation lasts; schedules one refresh.
+    void handleFileEvents(RepositoryChanges changes);
+
+    // Bookkeeping, not observed.
+    FileWatcher* fileWatcher() const { return m_fileWatcher.get(); }
+    RepositoryChanges pendingChanges() const { return m_pendingChanges; }
+    bool hasRefreshTask() const { return m_refreshTask != nullptr; }
+    qint64 runningOperations() const { return m_runningOperations; }
+    Clock::time_point ignoreFileEventsUntil() const { return m_ignoreFileEventsUntil; }
+
+    // The folders startWatching watches and the Git folders it classifies against, as computed
+    // from `git rev-parse --absolute-git-dir --git-common-dir` output; empty work tree when none.
+    struct WatchPlan {
+        QString workTree;
+        QStringList gitDirectories; // all of them, also those inside the work tree
+        QStringList watchedFolders; // the work tree, then Git folders outside it
+    };
+    static WatchPlan watchPlan(const QString& url, const QString& revParseOutput);
+
+signals:
+    void commitsChanged();
+    void graphChanged();
+    void historyItemsChanged();
+    void maxLaneCountChanged();
+    void isHistoryTruncatedChanged();
+    void isLoadingHistoryChanged();
+    void historyErrorChanged();
+    void loadedScopeKeyChanged();
+    void localBranchesChanged();
+    void remoteBranchesChanged();
+    void tagsChanged();
+    void stashesChanged();
+    void workingCopyChanged();
+    void remotesChanged();
+    void operationStateChanged();
+    void sidebarSelectionChanged();
+    void selectedCommitHashChanged();
+    void selectedWorkingCopyItemIDChanged();
+    void selectedStashHashChanged();
+    void activityChanged();
+    void operationErrorChanged();
+    void activeSheetChanged();
+    void pendingConfirmationChanged();
+    void commitSubjectChanged();
+    void commitBodyChanged();
+    void isAmendingChanged();
+    void pullRequestsChanged();
+    void pullRequestFilterChanged();
+    void selectedPullRequestNumberChanged();
+    void pullRequestErrorChanged();
+    void isLoadingPullRequestsChanged();
+    void workingCopyRevisionChanged();
+
+private:
+    struct RefreshTask;
+
+    void scheduleRefresh();
+    QCoro::Task<> refreshPendingChanges(std::shared_ptr<RefreshTask> task);
+    void cancelRefresh();
+
+    const QString m_url;
+    const GitClient m_git;
+    const int m_historyLimit = defaultHistoryLimit;
+    const std::optional<GitHubCLI> m_gitHub;
+
+    QList<Commit> m_commits;
+    QList<GraphRow> m_graph;
+    QList<HistoryItem> m_historyItems;
+    int m_maxLaneCount = 1;
+    bool m_isHistoryTruncated = false;
+    bool m_isLoadingHistory = false;
+    std::optional<QString> m_historyError;
+    std::optional<QString> m_loadedScopeKey;
+    QList<SidebarRef> m_localBranches;
+    QList<SidebarRef> m_remoteBranches;
+    QList<SidebarRef> m_tags;
+    QList<Stash> m_stashes;
+    QList<WorkingCopyItem> m_workingCopy;
+    QStringList m_remotes;
+    RepositoryOperationState m_operationState = RepositoryOperationState::None;
+    std::optional<SidebarSelection> m_sidebarSelection = SidebarSelection::history();
+    std::optional<QString> m_selectedCommitHash;
+    std::optional<QString> m_selectedWorkingCopyItemID;
+    std::optional<QString> m_selectedStashHash;
+    std::optional<QString> m_activity;
+    std::optional<QString> m_operationError;
+    std::optional<RepositorySheet> m_activeSheet;
+    std::optional<PendingConfirmation> m_pendingConfirmation;
+    QString m_commitSubject;
+    QString m_commitBody;
+    bool m_isAmending = false;
+    QList<PullRequest> m_pullRequests;
+    PullRequestFilter m_pullRequestFilter = PullRequestFilter::Open;
+    std::optional<qint64> m_selectedPullRequestNumber;
+    std::optional<QString> m_pullRequestError;
+    bool m_isLoadingPullRequests = false;
+    qint64 m_workingCopyRevision = 0;
+
+    std::unique_ptr<FileWatcher> m_fileWatcher;
+    RepositoryChanges m_pendingChanges;
+    std::shared_ptr<RefreshTask> m_refreshTask;
+    QTimer m_refreshTimer;
+    qint64 m_runningOperations = 0;
+    bool m_isRetired = false; // replaced: never watches again
+    Clock::time_point m_ignoreFileEventsUntil = Clock::time_point::min();
+
+    // Only the newest load of a kind assigns its result.
+    quint64 m_historyGeneration = 0;
+    quint64 m_pullRequestGeneration = 0;
+};
