@@ -1,0 +1,22 @@
+#include "git/GitClient.h"
+#include "git/GitParser.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+QCoro::Task<GitClient::FileTree> GitClient::fileTree(QString revision) const {
+    // Arguments and exit codes built outside the co_await: GCC 12 rejects braced lists there,
+    // including the default argument of the exit codes.
+    QStringList arguments{QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-z"),
+                          QStringLiteral("--name-only"), revision};
+    const QSet<int> accepted{0};
+    const QString output = co_await run(std::move(arguments), std::nullopt, accepted);
+    // A large tree takes a while to sort; keep that off the caller's thread too.
+    co_return co_await QtConcurrent::run([output] {
+        FileTree tree;
+        const QStringList paths = output.split(QChar(u'\0'), Qt::SkipEmptyParts);
+        tree.nodes = GitParser::buildFileTree(paths);
+        tree.paths = QSet<QString>(paths.cbegin(), paths.cend());
+        return tree;
+    });
+}

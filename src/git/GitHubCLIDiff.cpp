@@ -1,0 +1,16 @@
+#include "git/GitHubCLI.h"
+#include "git/GitParser.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+QCoro::Task<QHash<QString, QList<DiffLine>>> GitHubCLI::pullRequestDiff(qint64 number) const {
+    // Arguments and exit codes built outside the co_await: GCC 12 rejects braced lists there,
+    // including the default argument of the exit codes.
+    QStringList arguments{QStringLiteral("pr"), QStringLiteral("diff"), QString::number(number),
+                          QStringLiteral("--color=never")};
+    const QSet<int> accepted{0};
+    const QString output = co_await run(std::move(arguments), std::nullopt, accepted);
+    // A pull request's diff can be large; parse it off the caller's thread.
+    co_return co_await QtConcurrent::run([output] { return GitParser::parseDiffByFile(output); });
+}
