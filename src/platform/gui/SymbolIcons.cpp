@@ -1,0 +1,113 @@
+#include "platform/gui/SymbolIcons.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPalette>
+#include <QStandardPaths>
+
+namespace {
+struct Entry {
+    const char* symbol;
+    QStringList themeNames;
+};
+
+// One row per symbol the windows name. Standard freedesktop names first, Breeze's own after them.
+const QList<Entry>& entries() {
+    static const QList<Entry> table = {
+        {"arrow.clockwise", {"view-refresh"}},
+        {"arrow.down.circle", {"cloud-download", "download", "go-down"}},
+        {"arrow.down.to.line", {"vcs-pull", "go-bottom"}},
+        {"arrow.right", {"arrow-right", "go-next"}},
+        {"arrow.triangle.branch", {"vcs-branch"}},
+        {"arrow.triangle.merge", {"vcs-merge"}},
+        {"arrow.triangle.pull", {"vcs-merge-request", "vcs-merge"}},
+        {"arrow.up.arrow.down", {"folder-sync", "view-refresh"}},
+        {"arrow.up.to.line", {"vcs-push", "go-top"}},
+        {"arrow.uturn.backward", {"edit-undo"}},
+        {"checkmark", {"dialog-ok", "checkmark"}},
+        {"checkmark.circle", {"emblem-success", "dialog-ok-apply"}},
+        {"checkmark.circle.fill", {"data-success", "emblem-success"}},
+        {"chevron.right", {"go-next"}},
+        {"clock", {"clock", "chronometer"}},
+        {"clock.arrow.circlepath", {"view-history", "document-open-recent"}},
+        {"clock.fill", {"chronometer", "clock"}},
+        {"cloud", {"folder-cloud", "folder-remote", "network-server"}},
+        {"doc", {"text-x-generic"}},
+        {"doc.text", {"text-plain", "text-x-generic"}},
+        {"doc.text.magnifyingglass", {"document-preview", "edit-find"}},
+        {"exclamationmark.triangle", {"dialog-warning"}},
+        {"exclamationmark.triangle.fill", {"data-warning", "emblem-warning", "dialog-warning"}},
+        {"finder", {"system-file-manager", "folder-open"}},
+        {"folder", {"folder"}},
+        {"keyboard", {"input-keyboard"}},
+        {"lightbulb.fill", {"help-hint", "dialog-information"}},
+        {"magnifyingglass", {"edit-find"}},
+        {"minus.circle.fill", {"emblem-remove", "list-remove"}},
+        {"person.badge.key.fill", {"dialog-password", "user-identity"}},
+        {"person.crop.circle", {"user-identity"}},
+        {"person.crop.circle.badge.plus", {"list-add-user", "user-identity"}},
+        {"person.crop.circle.badge.questionmark", {"user-properties", "user-identity"}},
+        {"person.crop.circle.fill", {"im-user-online", "user-identity"}},
+        {"plus", {"list-add"}},
+        {"questionmark.circle", {"question", "help-contextual", "help-about"}},
+        {"sparkles", {"tools-wizard", "help-about"}},
+        {"tag", {"tag"}},
+        {"tray", {"vcs-stash", "mail-folder-inbox"}},
+        {"tray.and.arrow.down", {"vcs-stash", "archive-insert"}},
+        {"tray.full", {"vcs-stash", "mail-folder-inbox"}},
+        {"wrench.and.screwdriver", {"tools", "configure"}},
+        {"xmark.circle", {"dialog-cancel", "window-close"}},
+        {"xmark.circle.fill", {"data-error", "emblem-error", "dialog-error"}},
+    };
+    return table;
+}
+
+const QHash<QString, QStringList>& themeNamesBySymbol() {
+    static const QHash<QString, QStringList> map = [] {
+        QHash<QString, QStringList> result;
+        for (const Entry& entry : entries())
+            result.insert(QString::fromLatin1(entry.symbol), entry.themeNames);
+        return result;
+    }();
+    return map;
+}
+} // namespace
+
+QStringList symbolThemeNames(const QString& symbolName) {
+    return themeNamesBySymbol().value(symbolName);
+}
+
+QStringList knownSymbolNames() {
+    QStringList names;
+    for (const Entry& entry : entries())
+        names << QString::fromLatin1(entry.symbol);
+    return names;
+}
+
+QIcon symbolIcon(const QString& symbolName) {
+    const QStringList names = symbolThemeNames(symbolName);
+    for (const QString& name : names)
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    return names.isEmpty() ? QIcon() : QIcon::fromTheme(names.first());
+}
+
+void installIconTheme() {
+    // Platforms without a desktop theme (offscreen, minimal, a bare X server) search only Qt's
+    // resources; add the system's icon folders.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    QStringList systemPaths{QDir::homePath() + QStringLiteral("/.icons")};
+    systemPaths += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                             QStandardPaths::LocateDirectory);
+    for (const QString& path : systemPaths)
+        if (!searchPaths.contains(path) && QDir(path).exists())
+            searchPaths << path;
+    QIcon::setThemeSearchPaths(searchPaths);
+
+    const bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    QIcon::setFallbackThemeName(dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze"));
+    // Without a desktop session there is no theme at all, and Qt then looks nowhere.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QIcon::fallbackThemeName());
+}
