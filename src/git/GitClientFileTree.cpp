@@ -12,11 +12,13 @@ QCoro::Task<GitClient::FileTree> GitClient::fileTree(QString revision) const {
     const QSet<int> accepted{0};
     const QString output = co_await run(std::move(arguments), std::nullopt, accepted);
     // A large tree takes a while to sort; keep that off the caller's thread too.
-    co_return co_await QtConcurrent::run([output] {
+    // A named future: GCC 12 destroys a lambda temporary inside co_await twice.
+    auto building = QtConcurrent::run([output] {
         FileTree tree;
         const QStringList paths = output.split(QChar(u'\0'), Qt::SkipEmptyParts);
         tree.nodes = GitParser::buildFileTree(paths);
         tree.paths = QSet<QString>(paths.cbegin(), paths.cend());
         return tree;
     });
+    co_return co_await building;
 }

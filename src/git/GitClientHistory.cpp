@@ -34,6 +34,8 @@ QCoro::Task<GitClient::History> GitClient::loadHistory(QStringList arguments, in
     limit = std::max(limit, 0);
     const QSet<int> accepted{0}; // a braced list inside co_await trips GCC 12
     QString text = co_await client.run(std::move(arguments), std::nullopt, accepted);
-    co_return co_await QtConcurrent::run(
-        blockingPool(), [text = std::move(text), limit] { return buildHistory(text, limit); });
+    // A named future: GCC 12 destroys a lambda temporary inside co_await twice.
+    auto layout =
+        QtConcurrent::run(blockingPool(), [text = std::move(text), limit] { return buildHistory(text, limit); });
+    co_return co_await layout;
 }

@@ -12,5 +12,7 @@ QCoro::Task<QHash<QString, QList<DiffLine>>> GitHubCLI::pullRequestDiff(qint64 n
     const QSet<int> accepted{0};
     const QString output = co_await run(std::move(arguments), std::nullopt, accepted);
     // A pull request's diff can be large; parse it off the caller's thread.
-    co_return co_await QtConcurrent::run([output] { return GitParser::parseDiffByFile(output); });
+    // A named future: GCC 12 destroys a lambda temporary inside co_await twice.
+    auto parsing = QtConcurrent::run([output] { return GitParser::parseDiffByFile(output); });
+    co_return co_await parsing;
 }

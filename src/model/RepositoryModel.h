@@ -279,7 +279,9 @@ public:
     static QCoro::Task<T> runJSON(GitHubCLI cli, QStringList arguments, T (*decode)(const QString&)) {
         const QSet<int> success{0}; // not a braced default argument: GCC 12 rejects those in co_await
         const QString output = co_await cli.run(std::move(arguments), std::nullopt, success);
-        co_return co_await QtConcurrent::run([output, decode] { return decode(output); });
+        // A named future: GCC 12 destroys a lambda temporary inside co_await twice.
+        auto decoding = QtConcurrent::run([output, decode] { return decode(output); });
+        co_return co_await decoding;
     }
 
     // --- detail queries: throw GitError, change no state ---
