@@ -2,12 +2,14 @@
 
 #include "support/Await.h"
 #include "support/GTestQt.h"
+#include "support/TempRepo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -149,6 +151,21 @@ TEST_F(FileEventStreamTest, ReadingFilesAndListingFoldersGivesNothing) {
     EXPECT_EQ(recorder.count(), 0u);
 }
 
+TEST_F(FileEventStreamTest, GitReadsInAWatchedRepositoryGiveNothing) {
+    TempRepo repo;
+    repo.commitFile("README", "one\n", "First");
+    repo.commitFile("src/main.c", "int main;\n", "Second");
+    auto stream = startStream({repo.path()});
+    repo.git({"log", "--format=%H%x1f%s", "--max-count=5000"});
+    repo.git({"for-each-ref", "--format=%(refname)"});
+    repo.git({"rev-parse", "--absolute-git-dir", "--git-common-dir"});
+    repo.git({"show", "--numstat", "HEAD"});
+    repo.git({"ls-tree", "-r", "-z", "HEAD"});
+    repo.git({"stash", "list"});
+    spinFor(600);
+    EXPECT_EQ(recorder.count(), 0u) << recorder.allPaths().join(", ").toStdString();
+}
+
 TEST_F(FileEventStreamTest, DeletingOrMovingARootIsReported) {
     QTemporaryDir other;
     const QString moved = other.path() + "/moved";
@@ -203,4 +220,56 @@ TEST_F(FileEventStreamTest, AStopFromInsideTheHandlerDoesNotDeadlock) {
     writeFile(root + "/existing.txt");
     spinFor(300);
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(FileEventStreamTest, AnOverflowingQueueIsReportedAsDroppedEvents) {
+    // Hold the stream in its handler so the kernel queue fills behind it.
+    std::mutex gate;
+    std::unique_lock hold(gate);
+    std::atomic<int> calls = 0;
+    std::vector<Batch> batches;
+    std::mutex batchesMutex;
+    FileEventStream stream(QStringList{root}, 0.05, [&](const Batch& batch) {
+        if (calls++ == 0)
+            std::lock_guard wait(gate);
+        std::lock_guard lock(batchesMutex);
+        batches.push_back(batch);
+    });
+    ASSERT_TRUE(stream.start());
+    writeFile(root + "/existing.txt");
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+
+    // Alternating files, so the kernel cannot merge neighbouring events into one.
+    QFile a(root + "/a"), b(root + "/b");
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 20000; ++i) {
+        (i % 2 ? b : a).write("x");
+        (i % 2 ? b : a).flush();
+    }
+    hold.unlock();
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard lock(batchesMutex);
+        for (const Batch& batch : batches)
+            if (batch.eventsDropped)
+                return true;
+        return false;
+    }));
+    stream.stop();
+}
+
+TEST_F(FileEventStreamTest, AFolderThatCannotBeWatchedAsksForARescan) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop the superuser";
+    ASSERT_TRUE(QDir(root).mkdir("locked"));
+    ASSERT_TRUE(QFile::setPermissions(root + "/locked", QFileDevice::Permissions()));
+    auto stream = startStream();
+    EXPECT_TRUE(waitUntil([&] {
+        for (const Batch& batch : recorder.batches())
+            if (batch.mustRescan)
+                return true;
+        return false;
+    }));
+    stream->stop();
+    QFile::setPermissions(root + "/locked",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
