@@ -29,6 +29,10 @@ QString lastPathComponent(const QString& path) { return QFileInfo(standardized(p
 AppState::AppState(QObject* parent)
     : QObject(parent), m_gitHubAccount(new GitHubAccountModel(this)), m_helpTopic(HelpTopic::GettingStarted) {}
 
+AppState::AppState(std::optional<GitHubCLI> gitHubAccountCLI, QObject* parent)
+    : QObject(parent), m_gitHubAccount(new GitHubAccountModel(std::move(gitHubAccountCLI), this)),
+      m_helpTopic(HelpTopic::GettingStarted) {}
+
 AppState::~AppState() = default;
 
 void AppState::setRepository(std::shared_ptr<RepositoryModel> value) {

@@ -37,6 +37,8 @@ public:
 
     // Creates the one GitHubAccountModel; runs no command.
     explicit AppState(QObject* parent = nullptr);
+    // With the account's gh given (none: as if gh were not installed) instead of located.
+    explicit AppState(std::optional<GitHubCLI> gitHubAccountCLI, QObject* parent = nullptr);
     ~AppState() override;
 
     const std::shared_ptr<RepositoryModel>& repository() const { return m_repository; }
