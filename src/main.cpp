@@ -1,8 +1,20 @@
+#include "app/MyApp.h"
+#include "app/MainWindow.h"
+#include "platform/gui/SymbolIcons.h"
+
 #include <QApplication>
-#include <cstdio>
+
+#include <csignal>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    std::puts("Pindrel: the windows are not built yet; this build contains the Git command layer.");
-    return 0;
+    // A child that exits early must not take the program down with it.
+    std::signal(SIGPIPE, SIG_IGN);
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Pindrel"));
+    QApplication::setApplicationName(QStringLiteral("Pindrel"));
+    installIconTheme();
+
+    MyApp app;
+    app.openWindow(QStringLiteral("main"));
+    return application.exec();
 }

@@ -1,0 +1,224 @@
+#include "app/MyApp.h"
+
+#include "app/MainWindow.h"
+#include "github/GitHubAccountModel.h"
+#include "github/gui/SettingsView.h"
+#include "help/gui/HelpView.h"
+#include "model/AppState.h"
+#include "model/RepositoryModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+// Starts a model call that nobody awaits; the task holds the model it was given.
+template<typename Call> void startTask(std::shared_ptr<RepositoryModel> model, Call call) {
+    if (!model)
+        return;
+    [](std::shared_ptr<RepositoryModel> model, Call call) -> QCoro::Task<> {
+        co_await call(*model);
+    }(std::move(model), std::move(call));
+}
+} // namespace
+
+MyApp::MyApp(std::unique_ptr<AppState> appState, QObject* parent)
+    : QObject(parent), m_appState(appState ? std::move(appState) : std::make_unique<AppState>()) {
+    m_mainWindow = new MainWindow(m_appState.get(), [this](const QString& id) { openWindow(id); });
+    m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    commands(m_mainWindow->menuBar());
+
+    connect(m_appState.get(), &AppState::repositoryChanged, this, [this] {
+        observeRepository();
+        updateRepositoryCommands();
+    });
+    connect(m_appState.get(), &AppState::recentRepositoriesChanged, this, &MyApp::rebuildOpenRecentMenu);
+    connect(m_appState->gitHubAccount(), &GitHubAccountModel::statusChanged, this, &MyApp::updateRepositoryCommands);
+    observeRepository();
+    updateRepositoryCommands();
+}
+
+MyApp::~MyApp() {
+    delete m_helpWindow;
+    delete m_settingsWindow;
+    delete m_mainWindow;
+}
+
+void MyApp::openWindow(const QString& identifier) {
+    QWidget* window = nullptr;
+    if (identifier == QLatin1String("main")) {
+        window = m_mainWindow;
+    } else if (identifier == QLatin1String("help")) {
+        // Built anew after the window was closed, so its search starts empty again.
+        if (!m_helpWindow) {
+            auto* help = new HelpView(m_appState.get());
+            help->setAttribute(Qt::WA_DeleteOnClose);
+            help->setWindowTitle(tr("Pindrel Help"));
+            help->resize(900, 640);
+            m_helpWindow = help;
+        }
+        window = m_helpWindow;
+    } else if (identifier == QLatin1String("settings")) {
+        if (!m_settingsWindow) {
+            auto* settings = new SettingsView(m_appState.get());
+            settings->setAttribute(Qt::WA_DeleteOnClose);
+            m_settingsWindow = settings;
+        }
+        window = m_settingsWindow;
+    }
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MyApp::showHelp(HelpTopic topic) {
+    if (m_appState->helpTopic() != topic)
+        m_appState->setHelpTopic(topic);
+    openWindow(QStringLiteral("help"));
+}
+
+void MyApp::commands(QMenuBar* menuBar) {
+    m_fileMenu = menuBar->addMenu(tr("&File"));
+    fileCommands(m_fileMenu);
+    m_repositoryMenu = menuBar->addMenu(tr("&Repository"));
+    repositoryCommands(m_repositoryMenu);
+    m_helpMenu = menuBar->addMenu(tr("&Help"));
+    helpCommands(m_helpMenu);
+}
+
+void MyApp::fileCommands(QMenu* menu) {
+    QAction* open = menu->addAction(tr("Open Repository…"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, [this] { m_appState->setIsShowingOpenPanel(true); });
+
+    m_openRecentMenu = menu->addMenu(tr("Open Recent"));
+    rebuildOpenRecentMenu();
+
+    menu->addSeparator();
+    QAction* settings = menu->addAction(tr("Settings…"));
+    settings->setMenuRole(QAction::PreferencesRole);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, this, [this] { openWindow(QStringLiteral("settings")); });
+
+    menu->addSeparator();
+    QAction* quit = menu->addAction(tr("Quit"));
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+}
+
+void MyApp::rebuildOpenRecentMenu() {
+    QMenu* menu = m_openRecentMenu;
+    menu->clear();
+    const auto recent = m_appState->recentRepositories();
+    for (const auto& url : recent) {
+        QAction* item = menu->addAction(m_appState->displayName(url));
+        connect(item, &QAction::triggered, this, [this, url] {
+            [](AppState* appState, QString url) -> QCoro::Task<> {
+                co_await appState->openRepository(url);
+            }(m_appState.get(), url);
+        });
+    }
+    if (!recent.isEmpty())
+        menu->addSeparator();
+    QAction* clear = menu->addAction(tr("Clear Menu"));
+    clear->setEnabled(!recent.isEmpty());
+    connect(clear, &QAction::triggered, this, [this] {
+        m_appState->clearRecentRepositories();
+    });
+}
+
+void MyApp::helpCommands(QMenu* menu) {
+    QAction* help = menu->addAction(tr("Pindrel Help"));
+    help->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
+    connect(help, &QAction::triggered, this, [this] { showHelp(m_appState->helpTopic()); });
+    menu->addSeparator();
+    const std::pair<QString, HelpTopic> topics[] = {
+        {tr("Getting Started"), HelpTopic::GettingStarted},
+        {tr("Resolving Conflicts"), HelpTopic::Conflicts},
+        {tr("Keyboard Shortcuts"), HelpTopic::Shortcuts},
+        {tr("Troubleshooting"), HelpTopic::Troubleshooting},
+    };
+    for (const auto& [title, topic] : topics) {
+        QAction* item = menu->addAction(title);
+        connect(item, &QAction::triggered, this, [this, topic = topic] { showHelp(topic); });
+    }
+}
+
+void MyApp::repositoryCommands(QMenu* menu) {
+    auto add = [&](const QString& title, QKeySequence shortcut, auto handler) {
+        QAction* action = menu->addAction(title);
+        // The shortcuts work while the menu is closed, which is why the enabling is kept current.
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    auto& a = m_repositoryActions;
+    a.refresh = add(tr("Refresh"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
+        startTask(m_appState->repository(), [](RepositoryModel& model) -> QCoro::Task<> {
+            co_await model.loadRefs();
+            co_await model.loadHistory();
+            co_await model.loadWorkingCopy();
+            co_await model.loadStashes();
+        });
+    });
+    menu->addSeparator();
+    a.fetch = add(tr("Fetch"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] {
+        startTask(m_appState->repository(), [](RepositoryModel& model) { return model.fetch(); });
+    });
+    a.pull = add(tr("Pull"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] {
+        startTask(m_appState->repository(), [](RepositoryModel& model) { return model.pull(PullMode::Standard); });
+    });
+    a.push = add(tr("Push"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), [this] {
+        startTask(m_appState->repository(), [](RepositoryModel& model) { return model.push(false); });
+    });
+    menu->addSeparator();
+    a.newBranch = add(tr("New Branch…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), [this] {
+        if (auto model = m_appState->repository())
+            model->setActiveSheet(RepositorySheet::newBranch());
+    });
+    a.stashChanges = add(tr("Stash Changes…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] {
+        if (auto model = m_appState->repository())
+            model->setActiveSheet(RepositorySheet::stash());
+    });
+    a.createPullRequest = add(tr("Create Pull Request…"), QKeySequence(), [this] {
+        if (auto model = m_appState->repository())
+            model->setActiveSheet(RepositorySheet::createPullRequest());
+    });
+    menu->addSeparator();
+    a.signInToGitHub = add(tr("Sign In to GitHub…"), QKeySequence(), [this] {
+        m_appState->setIsShowingGitHubSignIn(true);
+    });
+}
+
+void MyApp::observeRepository() {
+    delete m_repositoryObserver;
+    auto model = m_appState->repository();
+    if (!model)
+        return;
+    m_repositoryObserver = new QObject(this);
+    RepositoryModel* raw = model.get();
+    for (auto signal : {&RepositoryModel::activityChanged, &RepositoryModel::localBranchesChanged,
+                        &RepositoryModel::workingCopyChanged})
+        connect(raw, signal, m_repositoryObserver, [this] { updateRepositoryCommands(); });
+}
+
+void MyApp::updateRepositoryCommands() {
+    const auto model = m_appState->repository();
+    const bool ready = model && !model->activity().has_value();
+    const auto current = model ? model->currentBranch() : std::nullopt;
+    auto& a = m_repositoryActions;
+    a.refresh->setEnabled(ready);
+    a.fetch->setEnabled(ready);
+    a.pull->setEnabled(ready && current && !current->upstream.isEmpty());
+    a.push->setEnabled(ready && current.has_value());
+    a.newBranch->setEnabled(ready);
+    a.stashChanges->setEnabled(ready && !model->workingCopy().isEmpty());
+    a.createPullRequest->setEnabled(ready && current && model->gitHub().has_value());
+    const GitHubAccountModel* account = m_appState->gitHubAccount();
+    a.signInToGitHub->setEnabled(account->cli().has_value() && !account->status().isSignedIn());
+}

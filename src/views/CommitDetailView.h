@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <QWidget>
+
+#include <memory>
+
+class RepositoryModel;
+
+// Placeholder: shows the empty state until its content is built.
+class CommitDetailView : public QWidget {
+    Q_OBJECT
+public:
+    CommitDetailView(std::shared_ptr<RepositoryModel> model, QString hash, std::function<void(const QString&)> onSelectCommit = {},
+                     QWidget* parent = nullptr);
+
+    // The commit this pane shows; another commit gets another pane.
+    const QString& hash() const { return m_hash; }
+
+private:
+    std::shared_ptr<RepositoryModel> m_model;
+    QString m_hash;
+    // Called with a parent's hash when the user picks one; empty when picking selects nothing.
+    std::function<void(const QString&)> m_onSelectCommit;
+};

@@ -1,0 +1,12 @@
+#include "views/WorkingCopyListView.h"
+
+#include "platform/gui/EmptyStateView.h"
+
+#include <QVBoxLayout>
+
+WorkingCopyListView::WorkingCopyListView(std::shared_ptr<RepositoryModel> model, QWidget* parent)
+    : QWidget(parent), m_model(std::move(model)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new EmptyStateView(QStringLiteral("folder"), tr("Working Copy"), QString(), this));
+}

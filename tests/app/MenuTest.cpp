@@ -1,0 +1,196 @@
+#include "AppTestSupport.h"
+
+#include "app/MainWindow.h"
+#include "app/MyApp.h"
+#include "github/GitHubAccountModel.h"
+#include "model/AppState.h"
+#include "support/FakeGh.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+
+using namespace apptest;
+
+namespace {
+
+QStringList titles(QMenu* menu) {
+    QStringList result;
+    for (QAction* action : menu->actions())
+        result << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    return result;
+}
+
+QAction* item(QMenu* menu, const QString& title) {
+    for (QAction* action : menu->actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+// refresh, fetch, pull, push, new branch, stash, create pull request
+std::array<bool, 7> repositoryEnabling(const MyApp& app) {
+    const auto& a = app.repositoryActions();
+    return {a.refresh->isEnabled(),   a.fetch->isEnabled(),        a.pull->isEnabled(),
+            a.push->isEnabled(),      a.newBranch->isEnabled(),    a.stashChanges->isEnabled(),
+            a.createPullRequest->isEnabled()};
+}
+
+} // namespace
+
+TEST(Menus, ItemsAndShortcuts) {
+    MyApp app;
+    EXPECT_EQ(titles(app.repositoryMenu()),
+              QStringList({"Refresh", "---", "Fetch", "Pull", "Push", "---", "New Branch…", "Stash Changes…",
+                           "Create Pull Request…", "---", "Sign In to GitHub…"}));
+    EXPECT_EQ(titles(app.helpMenu()), QStringList({"Pindrel Help", "---", "Getting Started", "Resolving Conflicts",
+                                                   "Keyboard Shortcuts", "Troubleshooting"}));
+    const std::pair<QString, QKeySequence> shortcuts[] = {
+        {"Refresh", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {"Fetch", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+        {"Pull", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {"Push", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+        {"New Branch…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)},
+        {"Stash Changes…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"Create Pull Request…", QKeySequence()},
+        {"Sign In to GitHub…", QKeySequence()},
+    };
+    for (const auto& [title, keys] : shortcuts)
+        EXPECT_EQ(item(app.repositoryMenu(), title)->shortcut(), keys) << title.toStdString();
+    EXPECT_EQ(item(app.fileMenu(), "Open Repository…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(item(app.fileMenu(), "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(item(app.fileMenu(), "Quit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(item(app.helpMenu(), "Pindrel Help")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Question));
+}
+
+TEST(Menus, RepositoryMenuEnabling) {
+    struct Case {
+        const char* name;
+        std::function<void(TempRepo& repo, TempRepo& remote)> setUp;
+        bool busy;
+        std::array<bool, 7> enabled; // Create Pull Request: when gh is found
+    } cases[] = {
+        // Fetch and Push need no remote in the menu, unlike the toolbar.
+        {"no remote, no upstream", [](TempRepo&, TempRepo&) {}, false, {true, true, false, true, true, false, true}},
+        {"published", [](TempRepo& r, TempRepo& o) { publish(r, o); }, false,
+         {true, true, true, true, true, false, true}},
+        {"detached",
+         [](TempRepo& r, TempRepo& o) {
+             publish(r, o);
+             r.git({"checkout", "-q", "--detach"});
+         },
+         false, {true, true, false, false, true, false, false}},
+        {"untracked file only", [](TempRepo& r, TempRepo&) { r.write("new.txt", "x\n"); }, false,
+         {true, true, false, true, true, true, true}},
+        {"while an operation runs",
+         [](TempRepo& r, TempRepo& o) {
+             publish(r, o);
+             r.write("new.txt", "x\n");
+         },
+         true, {false, false, false, false, false, false, false}},
+    };
+
+    MyApp app(std::make_unique<AppState>(std::nullopt));
+    EXPECT_EQ(repositoryEnabling(app), (std::array<bool, 7>{})) << "no repository open";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRepo remote(TempRepo::Kind::Bare);
+        TempRepo repo;
+        commitOnce(repo);
+        c.setUp(repo, remote);
+        await(app.appState()->openRepository(repo.path()));
+        auto model = app.appState()->repository();
+        ASSERT_NE(model, nullptr);
+        // The model locates gh itself; Create Pull Request also needs it.
+        auto expected = c.enabled;
+        expected[6] = expected[6] && model->gitHub().has_value();
+        if (c.busy)
+            model->setActivity(QStringLiteral("Pulling…"));
+        EXPECT_EQ(repositoryEnabling(app), expected);
+        model->setActivity(std::nullopt);
+    }
+    // Without the GitHub CLI there is no signing in.
+    EXPECT_FALSE(app.repositoryActions().signInToGitHub->isEnabled());
+}
+
+TEST(Menus, SignInNeedsTheCLIButNoRepository) {
+    FakeGh gh;
+    MyApp app(std::make_unique<AppState>(GitHubCLI(gh.executable(), gh.directory())));
+    QAction* signIn = app.repositoryActions().signInToGitHub;
+    EXPECT_TRUE(signIn->isEnabled()) << "the account is still being checked";
+    signIn->trigger();
+    EXPECT_TRUE(app.appState()->isShowingGitHubSignIn());
+}
+
+TEST(Menus, RepositoryCommandsActOnTheOpenModel) {
+    TempRepo repo;
+    commitOnce(repo);
+    MyApp app;
+    await(app.appState()->openRepository(repo.path()));
+    auto model = app.appState()->repository();
+    QSignalSpy sheetRequests(model.get(), &RepositoryModel::activeSheetChanged);
+    app.repositoryActions().newBranch->trigger();
+    app.repositoryActions().newBranch->trigger();
+    // Every request notifies, even for the sheet already requested.
+    EXPECT_EQ(sheetRequests.count(), 2);
+    ASSERT_TRUE(model->activeSheet().has_value());
+    EXPECT_EQ(model->activeSheet()->id(), "branch-HEAD");
+
+    repo.commitFile("later.txt", "x\n", "Later");
+    app.repositoryActions().refresh->trigger();
+    EXPECT_TRUE(waitUntil([&] { return model->commits().size() == 2; }));
+}
+
+TEST(Menus, OpenRecentTitlesAndClearMenu) {
+    TempRepo repo;
+    commitOnce(repo);
+    MyApp app;
+    AppState* state = app.appState();
+    await(state->openRepository(repo.path()));
+    EXPECT_EQ(titles(app.openRecentMenu()), QStringList({QFileInfo(repo.path()).fileName(), "---", "Clear Menu"}));
+
+    state->setRecentRepositories({"/tmp/work/app", "/tmp/home/app", "/tmp/x/solo"});
+    EXPECT_EQ(titles(app.openRecentMenu()),
+              QStringList({"app — work", "app — home", "solo", "---", "Clear Menu"}));
+    EXPECT_TRUE(item(app.openRecentMenu(), "Clear Menu")->isEnabled());
+
+    item(app.openRecentMenu(), "Clear Menu")->trigger();
+    EXPECT_EQ(titles(app.openRecentMenu()), QStringList({"Clear Menu"}));
+    EXPECT_FALSE(item(app.openRecentMenu(), "Clear Menu")->isEnabled());
+    EXPECT_TRUE(settings().value(AppState::recentRepositoriesKey).toStringList().isEmpty());
+    EXPECT_NE(state->repository(), nullptr);
+    // The stored list does not come back later in the run.
+    state->loadRecentRepositories();
+    EXPECT_TRUE(state->recentRepositories().isEmpty());
+}
+
+TEST(Menus, OpenRecentOpensTheEntry) {
+    TempRepo repo;
+    commitOnce(repo);
+    MyApp app;
+    app.appState()->setHasLoadedRecentRepositories(true);
+    app.appState()->setRecentRepositories({repo.path()});
+    item(app.openRecentMenu(), QFileInfo(repo.path()).fileName())->trigger();
+    ASSERT_TRUE(waitUntil([&] { return app.appState()->repository() != nullptr; }));
+    EXPECT_EQ(app.appState()->repository()->url(), repo.path());
+}
+
+TEST(Menus, HelpOpensTheHelpWindowOnItsTopic) {
+    MyApp app;
+    AppState* state = app.appState();
+    state->setHelpTopic(HelpTopic::Branches);
+    QSignalSpy topicChanges(state, &AppState::helpTopicChanged);
+    item(app.helpMenu(), "Pindrel Help")->trigger();
+    ASSERT_NE(app.helpWindow(), nullptr);
+    EXPECT_TRUE(app.helpWindow()->isVisible());
+    EXPECT_EQ(app.helpWindow()->windowTitle(), "Pindrel Help");
+    EXPECT_EQ(app.helpWindow()->size(), QSize(900, 640));
+    EXPECT_EQ(state->helpTopic(), HelpTopic::Branches);
+    EXPECT_EQ(topicChanges.count(), 0);
+
+    QWidget* window = app.helpWindow();
+    item(app.helpMenu(), "Resolving Conflicts")->trigger();
+    EXPECT_EQ(state->helpTopic(), HelpTopic::Conflicts);
+    EXPECT_EQ(app.helpWindow(), window) << "an open help window is brought to the front, not duplicated";
+}

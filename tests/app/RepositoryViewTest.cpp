@@ -1,0 +1,418 @@
+#include "AppTestSupport.h"
+
+#include "app/RepositoryView.h"
+#include "github/GitHubAccountModel.h"
+#include "model/AppState.h"
+#include "support/FakeGh.h"
+#include "views/CommitDetailView.h"
+#include "views/HistoryListView.h"
+#include "views/StashListView.h"
+#include "views/WorkingCopyDiffView.h"
+#include "views/WorkingCopyListView.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProcess>
+#include <QToolButton>
+
+using namespace apptest;
+
+namespace {
+
+bool showsText(QWidget* widget, const QString& text) {
+    if (!widget)
+        return false;
+    for (QLabel* label : widget->findChildren<QLabel*>())
+        if (label->text() == text)
+            return true;
+    return false;
+}
+
+struct ViewFixture {
+    AppState appState;
+    std::shared_ptr<RepositoryModel> model;
+    std::unique_ptr<RepositoryView> view;
+
+    // The account's gh: none unless given.
+    explicit ViewFixture(std::shared_ptr<RepositoryModel> m, std::optional<GitHubCLI> accountCLI = std::nullopt)
+        : appState(std::move(accountCLI)), model(std::move(m)) {
+        view = std::make_unique<RepositoryView>(&appState, model);
+        view->resize(1200, 700);
+        view->show();
+    }
+};
+
+SidebarRef branch(const QString& name, const QString& upstream, qint64 ahead, qint64 behind) {
+    SidebarRef ref;
+    ref.ref = GitRef{QStringLiteral("refs/heads/") + name, name, RefKind::LocalBranch};
+    ref.isCurrent = true;
+    ref.upstream = upstream;
+    ref.ahead = ahead;
+    ref.behind = behind;
+    return ref;
+}
+
+} // namespace
+
+TEST(RepositoryToolbar, PullAndPushHelpTexts) {
+    struct Case {
+        SidebarRef branch;
+        QString pull;
+        QString push;
+    } cases[] = {
+        {branch("main", "origin/main", 0, 3), "Pull 3 commit(s) from origin/main", "Push main"},
+        {branch("main", "origin/main", 2, 0), "Pull from origin/main", "Push 2 commit(s) to origin/main"},
+        {branch("main", "origin/main", 1, 1), "Pull 1 commit(s) from origin/main", "Push 1 commit(s) to origin/main"},
+        {branch("topic", "", 0, 0), "Pull from upstream", "Push topic"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RepositoryView::pullHelp(c.branch), c.pull);
+        EXPECT_EQ(RepositoryView::pushHelp(c.branch), c.push);
+    }
+}
+
+TEST(RepositoryToolbar, EnablingFollowsRemotesBranchWorkingCopyAndGitHubCLI) {
+    FakeGh gh;
+    struct Case {
+        const char* name;
+        std::function<void(TempRepo& repo, TempRepo& remote)> setUp;
+        bool withGh;
+        bool busy;
+        // fetch, pull, push, stash, new branch, create pull request
+        std::array<bool, 6> enabled;
+    } cases[] = {
+        {"no remote, no upstream", [](TempRepo&, TempRepo&) {}, true, false, {false, false, false, false, true, true}},
+        {"published", [](TempRepo& r, TempRepo& o) { publish(r, o); }, true, false,
+         {true, true, true, false, true, true}},
+        {"published, detached",
+         [](TempRepo& r, TempRepo& o) {
+             publish(r, o);
+             r.git({"checkout", "-q", "--detach"});
+         },
+         true, false, {true, false, false, false, true, false}},
+        {"untracked file only", [](TempRepo& r, TempRepo&) { r.write("new.txt", "x\n"); }, true, false,
+         {false, false, false, true, true, true}},
+        {"without gh", [](TempRepo& r, TempRepo& o) { publish(r, o); }, false, false,
+         {true, true, true, false, true, false}},
+        {"while an operation runs",
+         [](TempRepo& r, TempRepo& o) {
+             publish(r, o);
+             r.write("new.txt", "x\n");
+         },
+         true, true, {false, false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRepo remote(TempRepo::Kind::Bare);
+        TempRepo repo;
+        commitOnce(repo);
+        c.setUp(repo, remote);
+        ViewFixture f(loadedModel(repo, c.withGh ? std::optional(gh.executable()) : std::nullopt));
+        if (c.busy)
+            f.model->setActivity(QStringLiteral("Fetching…"));
+        const auto& t = f.view->toolbarControls();
+        EXPECT_EQ(t.fetch->isEnabled(), c.enabled[0]);
+        EXPECT_EQ(t.pull->isEnabled(), c.enabled[1]);
+        EXPECT_EQ(t.push->isEnabled(), c.enabled[2]);
+        EXPECT_EQ(t.stash->isEnabled(), c.enabled[3]);
+        EXPECT_EQ(t.newBranch->isEnabled(), c.enabled[4]);
+        EXPECT_EQ(t.createPullRequest->isEnabled(), c.enabled[5]);
+        EXPECT_TRUE(t.openRepository->isEnabled());
+        EXPECT_EQ(t.refresh->isVisible(), !c.busy);
+        EXPECT_EQ(t.progress->isVisible(), c.busy);
+        if (!f.model->currentBranch()) {
+            EXPECT_EQ(t.pull->toolTip(), "Pull");
+            EXPECT_EQ(t.push->toolTip(), "Push");
+        }
+        if (c.busy) {
+            // When the operation ends the controls come back as the values give them.
+            f.model->setActivity(std::nullopt);
+            EXPECT_TRUE(t.fetch->isEnabled());
+            EXPECT_TRUE(t.stash->isEnabled());
+            EXPECT_TRUE(t.refresh->isVisible());
+        }
+    }
+}
+
+TEST(RepositoryWindow, SubtitleNamesTheSectionAndTheTrackingOfTheCurrentBranch) {
+    TempRepo remote(TempRepo::Kind::Bare);
+    TempRepo repo;
+    commitOnce(repo, "one");
+    publish(repo, remote);
+    // Someone else pushes one commit; we make two of our own.
+    TempRepo other;
+    other.git({"remote", "add", "origin", remote.path()});
+    other.git({"pull", "-q", "origin", "main"});
+    other.commitFile("theirs.txt", "t\n", "theirs");
+    other.git({"push", "-q", "origin", "main"});
+    repo.commitFile("a.txt", "a\n", "two");
+    repo.commitFile("b.txt", "b\n", "three");
+    repo.git({"fetch", "-q"});
+
+    ViewFixture f(loadedModel(repo));
+    EXPECT_EQ(f.view->subtitle(), "History (4 Commits) · main ↑2 ↓1");
+
+    f.model->setActivity(QStringLiteral("Pushing…"));
+    EXPECT_EQ(f.view->subtitle(), "Pushing…");
+    EXPECT_EQ(f.view->toolbarControls().subtitle->text(), "Pushing…");
+    f.model->setActivity(std::nullopt);
+
+    // A file with staged and unstaged changes counts twice.
+    repo.write("a.txt", "a2\n");
+    repo.git({"add", "a.txt"});
+    repo.write("a.txt", "a3\n");
+    f.model->setSidebarSelection(SidebarSelection::workingCopy());
+    ASSERT_TRUE(waitUntil([&] { return f.model->workingCopy().size() == 2; }));
+    EXPECT_EQ(f.view->sectionSummary(), "Working Copy (2 Changes)");
+
+    f.model->setSidebarSelection(SidebarSelection::stashes());
+    EXPECT_EQ(f.view->sectionSummary(), "Stashes (0)");
+    f.model->setSidebarSelection(SidebarSelection::pullRequests());
+    EXPECT_EQ(f.view->sectionSummary(), "Pull Requests (0)");
+
+    // An upstream that no longer exists reads "gone"; without upstream nothing is added.
+    repo.git({"config", "branch.main.merge", "refs/heads/vanished"});
+    await(f.model->loadRefs());
+    f.model->setSidebarSelection(SidebarSelection::stashes());
+    EXPECT_EQ(f.view->subtitle(), "Stashes (0) · main gone");
+    repo.git({"branch", "--unset-upstream"});
+    await(f.model->loadRefs());
+    EXPECT_EQ(f.view->subtitle(), "Stashes (0)");
+}
+
+TEST(RepositoryWindow, HistoryCountIsGroupedAndMarkedWhenTruncated) {
+    TempRepo repo;
+    QByteArray stream;
+    for (int i = 1; i <= 5001; ++i) {
+        stream += "commit refs/heads/main\ncommitter A <a@example.com> " + QByteArray::number(1700000000 + i) +
+                  " +0000\ndata 2\nc\n";
+        if (i == 1)
+            stream += "deleteall\n";
+        stream += "\n";
+    }
+    repo.git({"fast-import", "--quiet"}, stream);
+    ViewFixture f(loadedModel(repo));
+    ASSERT_TRUE(f.model->isHistoryTruncated());
+    EXPECT_EQ(f.view->subtitle(), "History (5,000+ Commits)");
+}
+
+TEST(RepositoryWindow, ColumnsFollowTheSelection) {
+    TempRepo repo;
+    commitOnce(repo);
+    ViewFixture f(loadedModel(repo));
+    EXPECT_NE(qobject_cast<HistoryListView*>(f.view->contentColumn()), nullptr);
+    auto* detail = qobject_cast<CommitDetailView*>(f.view->detail());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->hash(), repo.head());
+
+    // A ref keeps the same history list.
+    QWidget* history = f.view->contentColumn();
+    f.model->setSidebarSelection(SidebarSelection::ref(QStringLiteral("refs/heads/main")));
+    EXPECT_EQ(f.view->contentColumn(), history);
+
+    f.model->setSidebarSelection(SidebarSelection::stashes());
+    EXPECT_NE(qobject_cast<StashListView*>(f.view->contentColumn()), nullptr);
+    EXPECT_TRUE(showsText(f.view->detail(), "No Stash Selected"));
+
+    // The working-copy diff stays in place while another file is selected.
+    repo.write("one.txt", "1\n");
+    repo.write("two.txt", "2\n");
+    f.model->setSidebarSelection(SidebarSelection::workingCopy());
+    ASSERT_TRUE(waitUntil([&] { return f.model->workingCopy().size() == 2; }));
+    EXPECT_NE(qobject_cast<WorkingCopyListView*>(f.view->contentColumn()), nullptr);
+    auto* diff = qobject_cast<WorkingCopyDiffView*>(f.view->detail());
+    ASSERT_NE(diff, nullptr);
+    f.model->setSelectedWorkingCopyItemID(f.model->workingCopy().at(1).id());
+    EXPECT_EQ(f.view->detail(), diff);
+    EXPECT_EQ(diff->item(), f.model->workingCopy().at(1));
+
+    f.model->setSelectedWorkingCopyItemID(std::nullopt);
+    EXPECT_TRUE(showsText(f.view->detail(), "No File Selected"));
+}
+
+TEST(RepositoryWindow, ChangingTheSelectionLoadsWhatItShows) {
+    TempRepo repo;
+    commitOnce(repo);
+    ViewFixture f(loadedModel(repo));
+    repo.write("file.txt", "changed\n");
+    repo.git({"stash", "-q"});
+    EXPECT_TRUE(f.model->stashes().isEmpty());
+    f.model->setSidebarSelection(SidebarSelection::stashes());
+    EXPECT_TRUE(waitUntil([&] { return f.model->stashes().size() == 1; }));
+}
+
+TEST(RepositoryWindow, ConfirmationRunsItsActionOnlyWhenConfirmed) {
+    TempRepo repo;
+    commitOnce(repo);
+    ViewFixture f(loadedModel(repo));
+    int runs = 0;
+    auto ask = [&] {
+        f.model->setPendingConfirmation(PendingConfirmation(
+            QStringLiteral("Delete tag “<b>v1</b>”?"), QStringLiteral("The local tag will be deleted."),
+            QStringLiteral("Delete Tag"), true, [&runs]() -> QCoro::Task<> {
+                ++runs;
+                co_return;
+            }));
+    };
+
+    ask();
+    auto* box = qobject_cast<QMessageBox*>(f.view->confirmationDialog());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Delete tag “<b>v1</b>”?");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->informativeText(), "The local tag will be deleted.");
+    EXPECT_EQ(buttonTexts(box), QStringList({"Delete Tag", "Cancel"}));
+    EXPECT_EQ(box->buttonRole(buttonTitled(box, "Delete Tag")), QMessageBox::DestructiveRole);
+    clickButton(box, "Cancel");
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(f.model->pendingConfirmation().has_value());
+    EXPECT_EQ(f.view->confirmationDialog(), nullptr);
+
+    ask();
+    clickButton(f.view->confirmationDialog(), "Delete Tag");
+    EXPECT_TRUE(waitUntil([&] { return runs == 1; }));
+    EXPECT_FALSE(f.model->pendingConfirmation().has_value());
+    EXPECT_EQ(f.view->confirmationDialog(), nullptr);
+    spinFor(50);
+    EXPECT_EQ(runs, 1);
+
+    // An action that asks a further question gets a new dialog.
+    std::weak_ptr<RepositoryModel> weak = f.model;
+    f.model->setPendingConfirmation(PendingConfirmation(
+        QStringLiteral("First?"), QString(), QStringLiteral("Go"), false, [weak]() -> QCoro::Task<> {
+            if (auto model = weak.lock())
+                model->setPendingConfirmation(PendingConfirmation(QStringLiteral("Second?"), QString(),
+                                                                  QStringLiteral("Go"), true, {}));
+            co_return;
+        }));
+    box = qobject_cast<QMessageBox*>(f.view->confirmationDialog());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->buttonRole(buttonTitled(box, "Go")), QMessageBox::AcceptRole);
+    clickButton(box, "Go");
+    ASSERT_TRUE(waitUntil([&] { return f.view->confirmationDialog() != nullptr; }));
+    EXPECT_EQ(static_cast<QMessageBox*>(f.view->confirmationDialog())->text(), "Second?");
+}
+
+TEST(RepositoryWindow, OperationFailedAlertShowsTheMessageAndClearsIt) {
+    TempRepo repo;
+    commitOnce(repo);
+    ViewFixture f(loadedModel(repo));
+    const QString message = QStringLiteral("remote: <b>AUTHENTICATION FAILED</b> for 'https://example.com/x.git'");
+    f.model->setOperationError(message);
+    auto* box = qobject_cast<QMessageBox*>(f.view->operationErrorAlert());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Operation Failed");
+    EXPECT_EQ(box->informativeText(), message);
+    for (QLabel* label : box->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    // Without the GitHub CLI there is nothing to sign in with.
+    EXPECT_EQ(buttonTexts(box), QStringList({"OK"}));
+    clickButton(box, "OK");
+    EXPECT_FALSE(f.model->operationError().has_value());
+    EXPECT_EQ(f.view->operationErrorAlert(), nullptr);
+    EXPECT_FALSE(f.appState.isShowingGitHubSignIn());
+}
+
+TEST(RepositoryWindow, AuthenticationFailureOffersSignInWhenTheCLIWasFound) {
+    TempRepo repo;
+    commitOnce(repo);
+    FakeGh gh;
+    ViewFixture f(loadedModel(repo), GitHubCLI(gh.executable(), gh.directory()));
+
+    f.model->setOperationError(QStringLiteral("fatal: could not read from remote repository"));
+    EXPECT_EQ(buttonTexts(static_cast<QMessageBox*>(f.view->operationErrorAlert())), QStringList({"OK"}));
+    clickButton(f.view->operationErrorAlert(), "OK");
+
+    f.model->setOperationError(QStringLiteral("remote: Authentication failed for 'https://github.com/a/b.git/'"));
+    auto* box = static_cast<QMessageBox*>(f.view->operationErrorAlert());
+    EXPECT_EQ(buttonTexts(box), QStringList({"Sign In to GitHub…", "OK"}));
+    clickButton(box, "Sign In to GitHub…");
+    EXPECT_TRUE(f.appState.isShowingGitHubSignIn());
+    EXPECT_FALSE(f.model->operationError().has_value());
+}
+
+TEST(RepositoryWindow, SheetFollowsTheActiveSheet) {
+    TempRepo repo;
+    commitOnce(repo);
+    ViewFixture f(loadedModel(repo));
+    f.model->setActiveSheet(RepositorySheet::newBranch());
+    QDialog* sheet = f.view->sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    // The same request again keeps the sheet; another one replaces it.
+    f.model->setActiveSheet(RepositorySheet::newBranch());
+    EXPECT_EQ(f.view->sheet(), sheet);
+    f.model->setActiveSheet(RepositorySheet::stash());
+    ASSERT_NE(f.view->sheet(), nullptr);
+    EXPECT_NE(f.view->sheet(), sheet);
+    EXPECT_TRUE(f.model->activeSheet().has_value());
+    f.view->sheet()->reject();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.model->activeSheet().has_value());
+    EXPECT_EQ(f.view->sheet(), nullptr);
+}
+
+TEST(RepositoryToolbar, ForcePushPushesOnlyTheBranchTheQuestionNamed) {
+    TempRepo remote(TempRepo::Kind::Bare);
+    TempRepo repo;
+    commitOnce(repo);
+    publish(repo, remote);
+    // Rewrite the published commit so that only a forced push is accepted.
+    repo.git({"commit", "-q", "--amend", "-m", "Rewritten"});
+    const QString rewritten = repo.head();
+    auto remoteMain = [&] { return remote.git({"rev-parse", "main"}).trimmed(); };
+    const QString published = remoteMain();
+    ASSERT_NE(published, rewritten);
+
+    ViewFixture f(loadedModel(repo));
+    f.view->toolbarControls().forcePush->trigger();
+    auto* box = qobject_cast<QMessageBox*>(f.view->confirmationDialog());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Force push “main”?");
+    EXPECT_EQ(box->informativeText(), "The remote branch will be overwritten (using --force-with-lease). Commits "
+                                      "others have pushed may be lost.");
+    EXPECT_EQ(box->buttonRole(buttonTitled(box, "Force Push")), QMessageBox::DestructiveRole);
+    clickButton(box, "Cancel");
+    spinFor(100);
+    EXPECT_EQ(remoteMain(), published);
+
+    // Another branch became current while the question was up: nothing is pushed.
+    f.view->toolbarControls().forcePush->trigger();
+    repo.git({"switch", "-q", "-c", "other"});
+    await(f.model->loadRefs());
+    clickButton(f.view->confirmationDialog(), "Force Push");
+    ASSERT_TRUE(waitUntil([&] { return f.model->operationError().has_value(); }));
+    EXPECT_EQ(*f.model->operationError(), "Nothing was pushed: the current branch is no longer “main”.");
+    EXPECT_EQ(remoteMain(), published);
+    EXPECT_NE(remote.gitStatus({"rev-parse", "--verify", "-q", "refs/heads/other"}), 0);
+    f.model->setOperationError(std::nullopt);
+
+    // Still on the named branch: the push is forced.
+    repo.git({"switch", "-q", "main"});
+    await(f.model->loadRefs());
+    f.view->toolbarControls().forcePush->trigger();
+    clickButton(f.view->confirmationDialog(), "Force Push");
+    ASSERT_TRUE(waitUntil([&] { return remoteMain() == rewritten && !f.model->activity(); }));
+    EXPECT_FALSE(f.model->operationError().has_value());
+}
+
+TEST(RepositoryToolbar, RefreshReloadsPullRequestsOnlyWhenTheyAreSelected) {
+    TempRepo repo;
+    commitOnce(repo);
+    FakeGh gh;
+    gh.reply("pr list", "[]");
+    auto model = loadedModel(repo, gh.executable());
+    repo.commitFile("later.txt", "x\n", "Later");
+
+    await(RepositoryView::refresh(model));
+    EXPECT_EQ(model->commits().size(), 2);
+    EXPECT_TRUE(gh.runs().isEmpty());
+
+    model->setSidebarSelection(SidebarSelection::pullRequests());
+    const auto before = gh.runs().size();
+    await(RepositoryView::refresh(model));
+    const auto runs = gh.runs();
+    ASSERT_EQ(runs.size(), before + 1);
+    EXPECT_EQ(runs.last().mid(0, 2), QStringList({"pr", "list"}));
+}
