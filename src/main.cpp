@@ -1,9 +1,8 @@
-#include "app/MyApp.h"
 #include "app/MainWindow.h"
+#include "app/MyApp.h"
 #include "platform/gui/SymbolIcons.h"
 
 #include <QApplication>
-
 #include <csignal>
 
 int main(int argc, char** argv) {

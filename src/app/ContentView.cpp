@@ -15,8 +15,12 @@
 #include <QStackedLayout>
 
 ContentView::ContentView(AppState* appState, OpenWindow openWindow, QWidget* parent)
-    : QWidget(parent), m_appState(appState), m_openWindow(std::move(openWindow)),
-      m_openPanel(new Presentation(this)), m_openFailure(new Presentation(this)), m_signIn(new Presentation(this)) {
+    : QWidget(parent)
+    , m_appState(appState)
+    , m_openWindow(std::move(openWindow))
+    , m_openPanel(new Presentation(this))
+    , m_openFailure(new Presentation(this))
+    , m_signIn(new Presentation(this)) {
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
 
@@ -32,11 +36,21 @@ ContentView::ContentView(AppState* appState, OpenWindow openWindow, QWidget* par
 
 ContentView::~ContentView() = default;
 
-QWidget* ContentView::currentView() const { return m_current; }
-RepositoryView* ContentView::repositoryView() const { return qobject_cast<RepositoryView*>(m_current.data()); }
-QDialog* ContentView::openPanel() const { return m_openPanel->current(); }
-QDialog* ContentView::openFailureAlert() const { return m_openFailure->current(); }
-QDialog* ContentView::signInSheet() const { return m_signIn->current(); }
+QWidget* ContentView::currentView() const {
+    return m_current;
+}
+RepositoryView* ContentView::repositoryView() const {
+    return qobject_cast<RepositoryView*>(m_current.data());
+}
+QDialog* ContentView::openPanel() const {
+    return m_openPanel->current();
+}
+QDialog* ContentView::openFailureAlert() const {
+    return m_openFailure->current();
+}
+QDialog* ContentView::signInSheet() const {
+    return m_signIn->current();
+}
 
 void ContentView::showContent() {
     const auto model = m_appState->repository();
@@ -144,6 +158,8 @@ void ContentView::showEvent(QShowEvent* event) {
 
 void ContentView::startLaunchTasks() {
     // The account and the state outlive this view; the tasks need nothing else.
-    [](GitHubAccountModel* account) -> QCoro::Task<> { co_await account->refresh(); }(m_appState->gitHubAccount());
+    [](GitHubAccountModel* account) -> QCoro::Task<> {
+        co_await account->refresh();
+    }(m_appState->gitHubAccount());
     [](AppState* appState) -> QCoro::Task<> { co_await appState->restoreLastRepository(); }(m_appState);
 }

@@ -2,7 +2,8 @@
 
 #include "app/ContentView.h"
 
-MainWindow::MainWindow(AppState* appState, OpenWindow openWindow, QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(AppState* appState, OpenWindow openWindow, QWidget* parent)
+    : QMainWindow(parent) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(tr("Pindrel"));
     setMinimumSize(1000, 600);

@@ -25,7 +25,8 @@ template<typename Call> void startTask(std::shared_ptr<RepositoryModel> model, C
 } // namespace
 
 MyApp::MyApp(std::unique_ptr<AppState> appState, QObject* parent)
-    : QObject(parent), m_appState(appState ? std::move(appState) : std::make_unique<AppState>()) {
+    : QObject(parent)
+    , m_appState(appState ? std::move(appState) : std::make_unique<AppState>()) {
     m_mainWindow = new MainWindow(m_appState.get(), [this](const QString& id) { openWindow(id); });
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     commands(m_mainWindow->menuBar());
@@ -35,7 +36,8 @@ MyApp::MyApp(std::unique_ptr<AppState> appState, QObject* parent)
         updateRepositoryCommands();
     });
     connect(m_appState.get(), &AppState::recentRepositoriesChanged, this, &MyApp::rebuildOpenRecentMenu);
-    connect(m_appState->gitHubAccount(), &GitHubAccountModel::statusChanged, this, &MyApp::updateRepositoryCommands);
+    connect(m_appState->gitHubAccount(), &GitHubAccountModel::statusChanged, this,
+            &MyApp::updateRepositoryCommands);
     observeRepository();
     updateRepositoryCommands();
 }
@@ -127,9 +129,7 @@ void MyApp::rebuildOpenRecentMenu() {
         menu->addSeparator();
     QAction* clear = menu->addAction(tr("Clear Menu"));
     clear->setEnabled(!recent.isEmpty());
-    connect(clear, &QAction::triggered, this, [this] {
-        m_appState->clearRecentRepositories();
-    });
+    connect(clear, &QAction::triggered, this, [this] { m_appState->clearRecentRepositories(); });
 }
 
 void MyApp::helpCommands(QMenu* menu) {
@@ -171,7 +171,8 @@ void MyApp::repositoryCommands(QMenu* menu) {
         startTask(m_appState->repository(), [](RepositoryModel& model) { return model.fetch(); });
     });
     a.pull = add(tr("Pull"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] {
-        startTask(m_appState->repository(), [](RepositoryModel& model) { return model.pull(PullMode::Standard); });
+        startTask(m_appState->repository(),
+                  [](RepositoryModel& model) { return model.pull(PullMode::Standard); });
     });
     a.push = add(tr("Push"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), [this] {
         startTask(m_appState->repository(), [](RepositoryModel& model) { return model.push(false); });
@@ -190,9 +191,8 @@ void MyApp::repositoryCommands(QMenu* menu) {
             model->setActiveSheet(RepositorySheet::createPullRequest());
     });
     menu->addSeparator();
-    a.signInToGitHub = add(tr("Sign In to GitHub…"), QKeySequence(), [this] {
-        m_appState->setIsShowingGitHubSignIn(true);
-    });
+    a.signInToGitHub =
+        add(tr("Sign In to GitHub…"), QKeySequence(), [this] { m_appState->setIsShowingGitHubSignIn(true); });
 }
 
 void MyApp::observeRepository() {

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
-
 #include <functional>
 
 // Shows at most one dialog for one model value. The model value is the only record of
@@ -14,7 +13,8 @@ class Presentation : public QObject {
 public:
     using ClosedHandler = std::function<void(QDialog* dialog, int result)>;
 
-    explicit Presentation(QObject* parent = nullptr) : QObject(parent) {}
+    explicit Presentation(QObject* parent = nullptr)
+        : QObject(parent) {}
     ~Presentation() override { dismiss(); }
 
     // Replaces any dialog shown and opens this one window-modally. The handler runs after the

@@ -1,6 +1,5 @@
 // The toolbar of the repository window.
 #include "app/RepositoryView.h"
-
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
 #include "platform/PlatformText.h"
@@ -18,7 +17,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QString repositoryFolderName(const QString& path) { return QFileInfo(QDir::cleanPath(path)).fileName(); }
+QString repositoryFolderName(const QString& path) {
+    return QFileInfo(QDir::cleanPath(path)).fileName();
+}
 
 // Force-pushes only the branch that the question named; if another branch (or none) is current
 // by the time the user confirms, nothing is pushed and the user is told why.
@@ -55,7 +56,8 @@ void RepositoryView::confirmForcePush(const std::optional<SidebarRef>& branch) {
     std::weak_ptr<RepositoryModel> weak = m_model;
     m_model->setPendingConfirmation(PendingConfirmation(
         tr("Force push “%1”?").arg(name),
-        tr("The remote branch will be overwritten (using --force-with-lease). Commits others have pushed may be lost."),
+        tr("The remote branch will be overwritten (using --force-with-lease). Commits others have pushed may "
+           "be lost."),
         tr("Force Push"), true, [weak, name] { return forcePushIfStillCurrent(weak, name); }));
 }
 
@@ -140,7 +142,8 @@ void RepositoryView::buildToolbar() {
     connect(c.pull, &QToolButton::clicked, this, pullWith(PullMode::Standard));
     c.pullMenu = new QMenu(c.pull);
     connect(c.pullMenu->addAction(tr("Pull (Merge)")), &QAction::triggered, this, pullWith(PullMode::Merge));
-    connect(c.pullMenu->addAction(tr("Pull (Rebase)")), &QAction::triggered, this, pullWith(PullMode::Rebase));
+    connect(c.pullMenu->addAction(tr("Pull (Rebase)")), &QAction::triggered, this,
+            pullWith(PullMode::Rebase));
     connect(c.pullMenu->addAction(tr("Pull (Fast-Forward Only)")), &QAction::triggered, this,
             pullWith(PullMode::FastForwardOnly));
     c.pull->setMenu(c.pullMenu);
@@ -164,9 +167,11 @@ void RepositoryView::buildToolbar() {
 
     // Create controls.
     c.stash = action(tr("Stash"), QStringLiteral("tray.and.arrow.down"), tr("Stash local changes"));
-    connect(c.stash, &QAction::triggered, this, [this] { m_model->setActiveSheet(RepositorySheet::stash()); });
+    connect(c.stash, &QAction::triggered, this,
+            [this] { m_model->setActiveSheet(RepositorySheet::stash()); });
     m_toolbar->addAction(c.stash);
-    c.newBranch = action(tr("New Branch"), QStringLiteral("arrow.triangle.branch"), tr("Create a new branch"));
+    c.newBranch =
+        action(tr("New Branch"), QStringLiteral("arrow.triangle.branch"), tr("Create a new branch"));
     connect(c.newBranch, &QAction::triggered, this,
             [this] { m_model->setActiveSheet(RepositorySheet::newBranch()); });
     m_toolbar->addAction(c.newBranch);

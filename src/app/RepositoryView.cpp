@@ -31,30 +31,35 @@
 #include <QVBoxLayout>
 
 namespace {
-QString folderName(const QString& path) { return QFileInfo(QDir::cleanPath(path)).fileName(); }
-
-// The column that a selection shows: history for a ref, for History and for no selection.
-auto columnKind(const std::optional<SidebarSelection>& selection) {
-    using Kind = SidebarSelection::Kind;
-    const Kind kind = selection ? selection->kind : Kind::History;
-    switch (kind) {
-    case Kind::WorkingCopy:
-        return 1;
-    case Kind::Stashes:
-        return 2;
-    case Kind::PullRequests:
-        return 3;
-    case Kind::Ref:
-    case Kind::History:
-        break;
-    }
-    return 0;
+QString folderName(const QString& path) {
+    return QFileInfo(QDir::cleanPath(path)).fileName();
 }
+
 } // namespace
 
+RepositoryView::ColumnKind RepositoryView::columnKind(const std::optional<SidebarSelection>& selection) {
+    // History for a ref, for History and for no selection.
+    switch (selection ? selection->kind : SidebarSelection::Kind::History) {
+    case SidebarSelection::Kind::WorkingCopy:
+        return ColumnKind::WorkingCopy;
+    case SidebarSelection::Kind::Stashes:
+        return ColumnKind::Stashes;
+    case SidebarSelection::Kind::PullRequests:
+        return ColumnKind::PullRequests;
+    case SidebarSelection::Kind::Ref:
+    case SidebarSelection::Kind::History:
+        break;
+    }
+    return ColumnKind::History;
+}
+
 RepositoryView::RepositoryView(AppState* appState, std::shared_ptr<RepositoryModel> model, QWidget* parent)
-    : QWidget(parent), m_appState(appState), m_model(std::move(model)), m_sheet(new Presentation(this)),
-      m_confirmation(new Presentation(this)), m_operationError(new Presentation(this)) {
+    : QWidget(parent)
+    , m_appState(appState)
+    , m_model(std::move(model))
+    , m_sheet(new Presentation(this))
+    , m_confirmation(new Presentation(this))
+    , m_operationError(new Presentation(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -90,10 +95,11 @@ RepositoryView::RepositoryView(AppState* appState, std::shared_ptr<RepositoryMod
 
     for (auto signal : {&RepositoryModel::sidebarSelectionChanged})
         connect(m, signal, this, &RepositoryView::updateContentColumn);
-    for (auto signal : {&RepositoryModel::sidebarSelectionChanged, &RepositoryModel::selectedCommitHashChanged,
-                        &RepositoryModel::selectedStashHashChanged, &RepositoryModel::stashesChanged,
-                        &RepositoryModel::selectedPullRequestNumberChanged,
-                        &RepositoryModel::selectedWorkingCopyItemIDChanged, &RepositoryModel::workingCopyChanged})
+    for (auto signal :
+         {&RepositoryModel::sidebarSelectionChanged, &RepositoryModel::selectedCommitHashChanged,
+          &RepositoryModel::selectedStashHashChanged, &RepositoryModel::stashesChanged,
+          &RepositoryModel::selectedPullRequestNumberChanged,
+          &RepositoryModel::selectedWorkingCopyItemIDChanged, &RepositoryModel::workingCopyChanged})
         connect(m, signal, this, &RepositoryView::updateDetail);
     for (auto signal : {&RepositoryModel::activityChanged, &RepositoryModel::remotesChanged,
                         &RepositoryModel::localBranchesChanged, &RepositoryModel::workingCopyChanged,
@@ -102,9 +108,8 @@ RepositoryView::RepositoryView(AppState* appState, std::shared_ptr<RepositoryMod
                         &RepositoryModel::pullRequestsChanged})
         connect(m, signal, this, &RepositoryView::updateToolbar);
     connect(m, &RepositoryModel::activityChanged, this, [this] {
-        for (const auto& actions : m_stashActions)
-            if (actions)
-                actions->setEnabled(!m_model->activity());
+        if (m_stashActions)
+            m_stashActions->setEnabled(!m_model->activity());
     });
     connect(m, &RepositoryModel::activeSheetChanged, this, &RepositoryView::presentSheet);
     connect(m, &RepositoryModel::pendingConfirmationChanged, this, &RepositoryView::presentConfirmation);
@@ -120,9 +125,15 @@ RepositoryView::RepositoryView(AppState* appState, std::shared_ptr<RepositoryMod
 
 RepositoryView::~RepositoryView() = default;
 
-QDialog* RepositoryView::sheet() const { return m_sheet->current(); }
-QDialog* RepositoryView::confirmationDialog() const { return m_confirmation->current(); }
-QDialog* RepositoryView::operationErrorAlert() const { return m_operationError->current(); }
+QDialog* RepositoryView::sheet() const {
+    return m_sheet->current();
+}
+QDialog* RepositoryView::confirmationDialog() const {
+    return m_confirmation->current();
+}
+QDialog* RepositoryView::operationErrorAlert() const {
+    return m_operationError->current();
+}
 
 void RepositoryView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -135,14 +146,16 @@ void RepositoryView::updateTitle() {
 }
 
 void RepositoryView::runOperation(std::function<QCoro::Task<>(RepositoryModel&)> operation) {
-    [](std::shared_ptr<RepositoryModel> model, std::function<QCoro::Task<>(RepositoryModel&)> operation)
-        -> QCoro::Task<> { co_await operation(*model); }(m_model, std::move(operation));
+    [](std::shared_ptr<RepositoryModel> model,
+       std::function<QCoro::Task<>(RepositoryModel&)> operation) -> QCoro::Task<> {
+        co_await operation(*model);
+    }(m_model, std::move(operation));
 }
 
 // Middle column --------------------------------------------------------------------------------
 
 void RepositoryView::updateContentColumn() {
-    const auto kind = ColumnKind(columnKind(m_model->sidebarSelection()));
+    const ColumnKind kind = columnKind(m_model->sidebarSelection());
     // Moving between refs and History keeps the same history list.
     if (m_contentView && m_contentKind == kind)
         return;
@@ -186,12 +199,13 @@ void RepositoryView::setDetail(QWidget* view, const QString& key) {
 void RepositoryView::updateDetail() {
     QWidget* parent = m_detailLayout->parentWidget();
     const auto selection = m_model->sidebarSelection();
-    switch (ColumnKind(columnKind(selection))) {
+    switch (columnKind(selection)) {
     case ColumnKind::WorkingCopy: {
         const auto item = m_model->selectedWorkingCopyItem();
         if (!item) {
             if (m_detailKey != QLatin1String("no-file"))
-                setDetail(makeEmptyState(tr("No File Selected"), QStringLiteral("doc.text")), QStringLiteral("no-file"));
+                setDetail(makeEmptyState(tr("No File Selected"), QStringLiteral("doc.text")),
+                          QStringLiteral("no-file"));
             return;
         }
         // The diff pane stays in place and is handed the newly selected item.
@@ -213,11 +227,16 @@ void RepositoryView::updateDetail() {
                     break;
                 }
         }
-        const QString key = stash ? QStringLiteral("stash-") + stash->hash + QLatin1Char('-') + stash->name
-                                  : QStringLiteral("no-stash");
-        if (key == m_detailKey)
+        const QString key = stash ? QStringLiteral("stash-") + stash->hash : QStringLiteral("no-stash");
+        if (key == m_detailKey) {
+            // The same stash may have moved in the list (stash@{0} became stash@{1}).
+            if (stash && m_stashName)
+                m_stashName->setText(stash->name);
             return;
-        setDetail(stash ? stashDetail(*stash) : makeEmptyState(tr("No Stash Selected"), QStringLiteral("tray")), key);
+        }
+        setDetail(stash ? stashDetail(*stash)
+                        : makeEmptyState(tr("No Stash Selected"), QStringLiteral("tray")),
+                  key);
         return;
     }
     case ColumnKind::PullRequests: {
@@ -225,8 +244,9 @@ void RepositoryView::updateDetail() {
         const QString key = number ? QStringLiteral("pr-%1").arg(*number) : QStringLiteral("no-pr");
         if (key == m_detailKey)
             return;
-        setDetail(number ? static_cast<QWidget*>(new PullRequestDetailView(m_model, *number, parent))
-                         : makeEmptyState(tr("No Pull Request Selected"), QStringLiteral("arrow.triangle.pull")),
+        setDetail(number
+                      ? static_cast<QWidget*>(new PullRequestDetailView(m_model, *number, parent))
+                      : makeEmptyState(tr("No Pull Request Selected"), QStringLiteral("arrow.triangle.pull")),
                   key);
         return;
     }
@@ -259,8 +279,10 @@ QWidget* RepositoryView::stashDetail(const Stash& stash) {
     auto* header = new QWidget(container);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 8, 16, 8);
-    auto* name = new QLabel(stash.name, header);
+    auto* name = new QLabel(header);
     name->setTextFormat(Qt::PlainText);
+    name->setText(stash.name);
+    m_stashName = name;
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF());
     name->setFont(mono);
@@ -269,8 +291,7 @@ QWidget* RepositoryView::stashDetail(const Stash& stash) {
     row->addStretch(1);
     auto* actions = new StashActions(m_model, stash, header);
     actions->setEnabled(!m_model->activity());
-    m_stashActions.removeAll(nullptr);
-    m_stashActions.append(actions);
+    m_stashActions = actions;
     row->addWidget(actions);
     layout->addWidget(header);
 
@@ -288,7 +309,7 @@ QWidget* RepositoryView::stashDetail(const Stash& stash) {
 
 QString RepositoryView::sectionSummary() const {
     const auto selection = m_model->sidebarSelection();
-    switch (ColumnKind(columnKind(selection))) {
+    switch (columnKind(selection)) {
     case ColumnKind::WorkingCopy:
         return tr("Working Copy (%1 Changes)").arg(QString::number(m_model->workingCopy().size()));
     case ColumnKind::Stashes:
@@ -343,8 +364,9 @@ void RepositoryView::presentConfirmation() {
     }
     QMessageBox* box = makeAlert(this, confirmation->title, confirmation->message);
     box->setIcon(QMessageBox::Question);
-    QPushButton* action = box->addButton(
-        confirmation->actionTitle, confirmation->isDestructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* action =
+        box->addButton(confirmation->actionTitle,
+                       confirmation->isDestructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
     box->setEscapeButton(cancel);
     box->setDefaultButton(confirmation->isDestructive ? cancel : action);

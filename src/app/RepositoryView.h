@@ -5,11 +5,10 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class AppState;
 class Presentation;
@@ -83,6 +82,7 @@ protected:
 private:
     enum class ColumnKind { History, WorkingCopy, Stashes, PullRequests };
 
+    static ColumnKind columnKind(const std::optional<SidebarSelection>& selection);
     void buildToolbar();
     void updateToolbar();
     void updateTitle();
@@ -109,7 +109,8 @@ private:
     QPointer<QWidget> m_detailView;
     std::optional<ColumnKind> m_contentKind;
     QString m_detailKey;
-    QList<QPointer<QWidget>> m_stashActions;
+    QPointer<QWidget> m_stashActions;
+    QPointer<QLabel> m_stashName;
     Presentation* m_sheet;
     QString m_sheetId;
     Presentation* m_confirmation;

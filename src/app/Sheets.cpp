@@ -5,7 +5,8 @@
 #include <QVBoxLayout>
 
 // Placeholder until the sheets are built: a titled dialog with Cancel.
-QDialog* makeRepositorySheet(const RepositorySheet& sheet, std::shared_ptr<RepositoryModel>, QWidget* parent) {
+QDialog* makeRepositorySheet(const RepositorySheet& sheet, std::shared_ptr<RepositoryModel>,
+                             QWidget* parent) {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(sheet.id());
     dialog->setWindowModality(Qt::WindowModal);

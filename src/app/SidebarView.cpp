@@ -13,7 +13,9 @@ const SidebarSelection rowSelections[] = {SidebarSelection::workingCopy(), Sideb
 }
 
 SidebarView::SidebarView(AppState* appState, std::shared_ptr<RepositoryModel> model, QWidget* parent)
-    : QWidget(parent), m_model(std::move(model)), m_list(new QListWidget(this)) {
+    : QWidget(parent)
+    , m_model(std::move(model))
+    , m_list(new QListWidget(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -7,11 +7,14 @@
 #include <QVBoxLayout>
 
 WelcomeView::WelcomeView(AppState* appState, OpenWindow openWindow, QWidget* parent)
-    : QWidget(parent), m_appState(appState), m_openWindow(std::move(openWindow)) {
+    : QWidget(parent)
+    , m_appState(appState)
+    , m_openWindow(std::move(openWindow)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* empty = new EmptyStateView(QStringLiteral("arrow.triangle.branch"), tr("No Repository Open"),
-                                     tr("Open a folder containing a Git repository to browse its history."), this);
+    auto* empty =
+        new EmptyStateView(QStringLiteral("arrow.triangle.branch"), tr("No Repository Open"),
+                           tr("Open a folder containing a Git repository to browse its history."), this);
     m_open = empty->addAction(tr("Open Repository…"), EmptyStateView::ActionStyle::Prominent);
     m_gettingStarted = empty->addAction(tr("Getting Started"), EmptyStateView::ActionStyle::Link);
     layout->addWidget(empty);

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QString>
-
-#include <functional>
 #include <QWidget>
-
+#include <functional>
 #include <memory>
 
 class RepositoryModel;
@@ -13,8 +11,8 @@ class RepositoryModel;
 class CommitDetailView : public QWidget {
     Q_OBJECT
 public:
-    CommitDetailView(std::shared_ptr<RepositoryModel> model, QString hash, std::function<void(const QString&)> onSelectCommit = {},
-                     QWidget* parent = nullptr);
+    CommitDetailView(std::shared_ptr<RepositoryModel> model, QString hash,
+                     std::function<void(const QString&)> onSelectCommit = {}, QWidget* parent = nullptr);
 
     // The commit this pane shows; another commit gets another pane.
     const QString& hash() const { return m_hash; }

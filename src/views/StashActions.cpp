@@ -18,8 +18,12 @@ QCoro::Task<> dropStash(std::weak_ptr<RepositoryModel> weakModel, Stash stash) {
 } // namespace
 
 StashActions::StashActions(std::shared_ptr<RepositoryModel> model, Stash stash, QWidget* parent)
-    : QWidget(parent), m_model(std::move(model)), m_stash(std::move(stash)), m_apply(new QAction(tr("Apply"), this)),
-      m_pop(new QAction(tr("Pop"), this)), m_delete(new QAction(tr("Delete…"), this)) {
+    : QWidget(parent)
+    , m_model(std::move(model))
+    , m_stash(std::move(stash))
+    , m_apply(new QAction(tr("Apply"), this))
+    , m_pop(new QAction(tr("Pop"), this))
+    , m_delete(new QAction(tr("Delete…"), this)) {
     connect(m_apply, &QAction::triggered, this, [this] { applyStash(m_model, m_stash, false); });
     connect(m_pop, &QAction::triggered, this, [this] { applyStash(m_model, m_stash, true); });
     connect(m_delete, &QAction::triggered, this, &StashActions::confirmDelete);

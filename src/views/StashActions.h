@@ -3,7 +3,6 @@
 #include "git/GitTypes.h"
 
 #include <QWidget>
-
 #include <memory>
 
 class QAction;

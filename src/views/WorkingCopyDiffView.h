@@ -1,8 +1,8 @@
 #pragma once
 
 #include "git/GitTypes.h"
-#include <QWidget>
 
+#include <QWidget>
 #include <memory>
 
 class RepositoryModel;
@@ -11,7 +11,8 @@ class RepositoryModel;
 class WorkingCopyDiffView : public QWidget {
     Q_OBJECT
 public:
-    WorkingCopyDiffView(std::shared_ptr<RepositoryModel> model, WorkingCopyItem item, QWidget* parent = nullptr);
+    WorkingCopyDiffView(std::shared_ptr<RepositoryModel> model, WorkingCopyItem item,
+                        QWidget* parent = nullptr);
 
     const WorkingCopyItem& item() const { return m_item; }
     // The pane stays in place when another item is selected.

@@ -1,8 +1,6 @@
 #pragma once
 
-
 #include <QWidget>
-
 #include <memory>
 
 class RepositoryModel;

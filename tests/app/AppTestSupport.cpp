@@ -4,7 +4,9 @@
 namespace {
 // The recent list and the last repository live in the settings; every test starts without them.
 class ClearSettings : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { QSettings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel")).clear(); }
+    void OnTestStart(const ::testing::TestInfo&) override {
+        QSettings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel")).clear();
+    }
 };
 
 const bool registered = [] {

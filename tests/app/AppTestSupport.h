@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 
@@ -74,4 +73,6 @@ inline QList<QMessageBox*> visibleMessageBoxes() {
 } // namespace apptest
 
 // The program's own settings store.
-inline QSettings settings() { return QSettings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel")); }
+inline QSettings settings() {
+    return QSettings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel"));
+}

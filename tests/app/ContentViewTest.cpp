@@ -1,6 +1,6 @@
-#include "AppTestSupport.h"
-
 #include "app/ContentView.h"
+
+#include "AppTestSupport.h"
 #include "app/RepositoryView.h"
 #include "app/WelcomeView.h"
 #include "model/AppState.h"
@@ -21,8 +21,8 @@ struct ContentFixture {
     std::unique_ptr<ContentView> content;
 
     ContentFixture() {
-        content = std::make_unique<ContentView>(&appState,
-                                                [this](const QString& id) { openedWindows << id; });
+        content =
+            std::make_unique<ContentView>(&appState, [this](const QString& id) { openedWindows << id; });
         content->resize(1000, 600);
     }
 };
@@ -86,8 +86,9 @@ TEST(ContentView, FailedOpenShowsTheAlertAndKeepsWhatWasShown) {
     auto* alert = qobject_cast<QMessageBox*>(f.content->openFailureAlert());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), "Unable to Open Repository");
-    EXPECT_TRUE(alert->informativeText().startsWith(
-        QStringLiteral("“%1” doesn’t appear to be a Git repository.\n\n").arg(QFileInfo(plain.path()).fileName())));
+    EXPECT_TRUE(
+        alert->informativeText().startsWith(QStringLiteral("“%1” doesn’t appear to be a Git repository.\n\n")
+                                                .arg(QFileInfo(plain.path()).fileName())));
     EXPECT_EQ(buttonTexts(alert), QStringList({"OK"}));
     clickButton(alert, "OK");
     EXPECT_FALSE(f.appState.errorMessage().has_value());

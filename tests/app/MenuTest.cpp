@@ -1,5 +1,4 @@
 #include "AppTestSupport.h"
-
 #include "app/MainWindow.h"
 #include "app/MyApp.h"
 #include "github/GitHubAccountModel.h"
@@ -32,8 +31,12 @@ QAction* item(QMenu* menu, const QString& title) {
 // refresh, fetch, pull, push, new branch, stash, create pull request
 std::array<bool, 7> repositoryEnabling(const MyApp& app) {
     const auto& a = app.repositoryActions();
-    return {a.refresh->isEnabled(),   a.fetch->isEnabled(),        a.pull->isEnabled(),
-            a.push->isEnabled(),      a.newBranch->isEnabled(),    a.stashChanges->isEnabled(),
+    return {a.refresh->isEnabled(),
+            a.fetch->isEnabled(),
+            a.pull->isEnabled(),
+            a.push->isEnabled(),
+            a.newBranch->isEnabled(),
+            a.stashChanges->isEnabled(),
             a.createPullRequest->isEnabled()};
 }
 
@@ -44,8 +47,9 @@ TEST(Menus, ItemsAndShortcuts) {
     EXPECT_EQ(titles(app.repositoryMenu()),
               QStringList({"Refresh", "---", "Fetch", "Pull", "Push", "---", "New Branch…", "Stash Changes…",
                            "Create Pull Request…", "---", "Sign In to GitHub…"}));
-    EXPECT_EQ(titles(app.helpMenu()), QStringList({"Pindrel Help", "---", "Getting Started", "Resolving Conflicts",
-                                                   "Keyboard Shortcuts", "Troubleshooting"}));
+    EXPECT_EQ(titles(app.helpMenu()),
+              QStringList({"Pindrel Help", "---", "Getting Started", "Resolving Conflicts",
+                           "Keyboard Shortcuts", "Troubleshooting"}));
     const std::pair<QString, QKeySequence> shortcuts[] = {
         {"Refresh", QKeySequence(Qt::CTRL | Qt::Key_R)},
         {"Fetch", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
@@ -72,23 +76,32 @@ TEST(Menus, RepositoryMenuEnabling) {
         std::array<bool, 7> enabled; // Create Pull Request: when gh is found
     } cases[] = {
         // Fetch and Push need no remote in the menu, unlike the toolbar.
-        {"no remote, no upstream", [](TempRepo&, TempRepo&) {}, false, {true, true, false, true, true, false, true}},
-        {"published", [](TempRepo& r, TempRepo& o) { publish(r, o); }, false,
+        {"no remote, no upstream",
+         [](TempRepo&, TempRepo&) {},
+         false,
+         {true, true, false, true, true, false, true}},
+        {"published",
+         [](TempRepo& r, TempRepo& o) { publish(r, o); },
+         false,
          {true, true, true, true, true, false, true}},
         {"detached",
          [](TempRepo& r, TempRepo& o) {
              publish(r, o);
              r.git({"checkout", "-q", "--detach"});
          },
-         false, {true, true, false, false, true, false, false}},
-        {"untracked file only", [](TempRepo& r, TempRepo&) { r.write("new.txt", "x\n"); }, false,
+         false,
+         {true, true, false, false, true, false, false}},
+        {"untracked file only",
+         [](TempRepo& r, TempRepo&) { r.write("new.txt", "x\n"); },
+         false,
          {true, true, false, true, true, true, true}},
         {"while an operation runs",
          [](TempRepo& r, TempRepo& o) {
              publish(r, o);
              r.write("new.txt", "x\n");
          },
-         true, {false, false, false, false, false, false, false}},
+         true,
+         {false, false, false, false, false, false, false}},
     };
 
     MyApp app(std::make_unique<AppState>(std::nullopt));
@@ -148,7 +161,8 @@ TEST(Menus, OpenRecentTitlesAndClearMenu) {
     MyApp app;
     AppState* state = app.appState();
     await(state->openRepository(repo.path()));
-    EXPECT_EQ(titles(app.openRecentMenu()), QStringList({QFileInfo(repo.path()).fileName(), "---", "Clear Menu"}));
+    EXPECT_EQ(titles(app.openRecentMenu()),
+              QStringList({QFileInfo(repo.path()).fileName(), "---", "Clear Menu"}));
 
     state->setRecentRepositories({"/tmp/work/app", "/tmp/home/app", "/tmp/x/solo"});
     EXPECT_EQ(titles(app.openRecentMenu()),

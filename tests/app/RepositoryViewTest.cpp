@@ -1,6 +1,6 @@
-#include "AppTestSupport.h"
-
 #include "app/RepositoryView.h"
+
+#include "AppTestSupport.h"
 #include "github/GitHubAccountModel.h"
 #include "model/AppState.h"
 #include "support/FakeGh.h"
@@ -34,8 +34,10 @@ struct ViewFixture {
     std::unique_ptr<RepositoryView> view;
 
     // The account's gh: none unless given.
-    explicit ViewFixture(std::shared_ptr<RepositoryModel> m, std::optional<GitHubCLI> accountCLI = std::nullopt)
-        : appState(std::move(accountCLI)), model(std::move(m)) {
+    explicit ViewFixture(std::shared_ptr<RepositoryModel> m,
+                         std::optional<GitHubCLI> accountCLI = std::nullopt)
+        : appState(std::move(accountCLI))
+        , model(std::move(m)) {
         view = std::make_unique<RepositoryView>(&appState, model);
         view->resize(1200, 700);
         view->show();
@@ -62,7 +64,8 @@ TEST(RepositoryToolbar, PullAndPushHelpTexts) {
     } cases[] = {
         {branch("main", "origin/main", 0, 3), "Pull 3 commit(s) from origin/main", "Push main"},
         {branch("main", "origin/main", 2, 0), "Pull from origin/main", "Push 2 commit(s) to origin/main"},
-        {branch("main", "origin/main", 1, 1), "Pull 1 commit(s) from origin/main", "Push 1 commit(s) to origin/main"},
+        {branch("main", "origin/main", 1, 1), "Pull 1 commit(s) from origin/main",
+         "Push 1 commit(s) to origin/main"},
         {branch("topic", "", 0, 0), "Pull from upstream", "Push topic"},
     };
     for (const Case& c : cases) {
@@ -81,25 +84,42 @@ TEST(RepositoryToolbar, EnablingFollowsRemotesBranchWorkingCopyAndGitHubCLI) {
         // fetch, pull, push, stash, new branch, create pull request
         std::array<bool, 6> enabled;
     } cases[] = {
-        {"no remote, no upstream", [](TempRepo&, TempRepo&) {}, true, false, {false, false, false, false, true, true}},
-        {"published", [](TempRepo& r, TempRepo& o) { publish(r, o); }, true, false,
+        {"no remote, no upstream",
+         [](TempRepo&, TempRepo&) {},
+         true,
+         false,
+         {false, false, false, false, true, true}},
+        {"published",
+         [](TempRepo& r, TempRepo& o) { publish(r, o); },
+         true,
+         false,
          {true, true, true, false, true, true}},
         {"published, detached",
          [](TempRepo& r, TempRepo& o) {
              publish(r, o);
              r.git({"checkout", "-q", "--detach"});
          },
-         true, false, {true, false, false, false, true, false}},
-        {"untracked file only", [](TempRepo& r, TempRepo&) { r.write("new.txt", "x\n"); }, true, false,
+         true,
+         false,
+         {true, false, false, false, true, false}},
+        {"untracked file only",
+         [](TempRepo& r, TempRepo&) { r.write("new.txt", "x\n"); },
+         true,
+         false,
          {false, false, false, true, true, true}},
-        {"without gh", [](TempRepo& r, TempRepo& o) { publish(r, o); }, false, false,
+        {"without gh",
+         [](TempRepo& r, TempRepo& o) { publish(r, o); },
+         false,
+         false,
          {true, true, true, false, true, false}},
         {"while an operation runs",
          [](TempRepo& r, TempRepo& o) {
              publish(r, o);
              r.write("new.txt", "x\n");
          },
-         true, true, {false, false, false, false, false, false}},
+         true,
+         true,
+         {false, false, false, false, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,8 +204,8 @@ TEST(RepositoryWindow, HistoryCountIsGroupedAndMarkedWhenTruncated) {
     TempRepo repo;
     QByteArray stream;
     for (int i = 1; i <= 5001; ++i) {
-        stream += "commit refs/heads/main\ncommitter A <a@example.com> " + QByteArray::number(1700000000 + i) +
-                  " +0000\ndata 2\nc\n";
+        stream += "commit refs/heads/main\ncommitter A <a@example.com> " +
+                  QByteArray::number(1700000000 + i) + " +0000\ndata 2\nc\n";
         if (i == 1)
             stream += "deleteall\n";
         stream += "\n";
@@ -297,7 +317,8 @@ TEST(RepositoryWindow, OperationFailedAlertShowsTheMessageAndClearsIt) {
     TempRepo repo;
     commitOnce(repo);
     ViewFixture f(loadedModel(repo));
-    const QString message = QStringLiteral("remote: <b>AUTHENTICATION FAILED</b> for 'https://example.com/x.git'");
+    const QString message =
+        QStringLiteral("remote: <b>AUTHENTICATION FAILED</b> for 'https://example.com/x.git'");
     f.model->setOperationError(message);
     auto* box = qobject_cast<QMessageBox*>(f.view->operationErrorAlert());
     ASSERT_NE(box, nullptr);
@@ -323,7 +344,8 @@ TEST(RepositoryWindow, AuthenticationFailureOffersSignInWhenTheCLIWasFound) {
     EXPECT_EQ(buttonTexts(static_cast<QMessageBox*>(f.view->operationErrorAlert())), QStringList({"OK"}));
     clickButton(f.view->operationErrorAlert(), "OK");
 
-    f.model->setOperationError(QStringLiteral("remote: Authentication failed for 'https://github.com/a/b.git/'"));
+    f.model->setOperationError(
+        QStringLiteral("remote: Authentication failed for 'https://github.com/a/b.git/'"));
     auto* box = static_cast<QMessageBox*>(f.view->operationErrorAlert());
     EXPECT_EQ(buttonTexts(box), QStringList({"Sign In to GitHub…", "OK"}));
     clickButton(box, "Sign In to GitHub…");
@@ -370,8 +392,9 @@ TEST(RepositoryToolbar, ForcePushPushesOnlyTheBranchTheQuestionNamed) {
     auto* box = qobject_cast<QMessageBox*>(f.view->confirmationDialog());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Force push “main”?");
-    EXPECT_EQ(box->informativeText(), "The remote branch will be overwritten (using --force-with-lease). Commits "
-                                      "others have pushed may be lost.");
+    EXPECT_EQ(box->informativeText(),
+              "The remote branch will be overwritten (using --force-with-lease). Commits "
+              "others have pushed may be lost.");
     EXPECT_EQ(box->buttonRole(buttonTitled(box, "Force Push")), QMessageBox::DestructiveRole);
     clickButton(box, "Cancel");
     spinFor(100);

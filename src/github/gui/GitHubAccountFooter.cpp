@@ -5,8 +5,10 @@
 #include <QVBoxLayout>
 
 GitHubAccountFooter::GitHubAccountFooter(AppState* appState, QWidget* parent)
-    : QWidget(parent), m_appState(appState) {
+    : QWidget(parent)
+    , m_appState(appState) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new EmptyStateView(QStringLiteral("person.crop.circle"), tr("GitHub"), QString(), this));
+    layout->addWidget(
+        new EmptyStateView(QStringLiteral("person.crop.circle"), tr("GitHub"), QString(), this));
 }

@@ -2,7 +2,6 @@
 
 class AppState;
 #include <QWidget>
-
 #include <memory>
 
 class RepositoryModel;
@@ -11,7 +10,8 @@ class RepositoryModel;
 class PullRequestListView : public QWidget {
     Q_OBJECT
 public:
-    PullRequestListView(AppState* appState, std::shared_ptr<RepositoryModel> model, QWidget* parent = nullptr);
+    PullRequestListView(AppState* appState, std::shared_ptr<RepositoryModel> model,
+                        QWidget* parent = nullptr);
 
 private:
     AppState* m_appState;

@@ -5,9 +5,11 @@
 #include <QVBoxLayout>
 
 SettingsView::SettingsView(AppState* appState, QWidget* parent)
-    : QWidget(parent), m_appState(appState) {
+    : QWidget(parent)
+    , m_appState(appState) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setFixedSize(520, 340);
-    layout->addWidget(new EmptyStateView(QStringLiteral("person.crop.circle"), tr("Accounts"), QString(), this));
+    layout->addWidget(
+        new EmptyStateView(QStringLiteral("person.crop.circle"), tr("Accounts"), QString(), this));
 }

@@ -2,7 +2,6 @@
 
 class AppState;
 #include <QWidget>
-
 #include <memory>
 
 class RepositoryModel;
