@@ -3,6 +3,7 @@
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
 #include "platform/PlatformText.h"
+#include "platform/gui/BusyIndicator.h"
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -188,11 +188,7 @@ void RepositoryView::buildToolbar() {
     // refresh() holds the model itself; nobody awaits it.
     connect(c.refresh, &QAction::triggered, this, [this] { refresh(m_model); });
     m_toolbar->addAction(c.refresh);
-    auto* busy = new QProgressBar(m_toolbar);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedSize(48, 10);
-    c.progress = m_toolbar->addWidget(busy);
+    c.progress = m_toolbar->addWidget(new BusyIndicator(m_toolbar));
 }
 
 void RepositoryView::updateToolbar() {

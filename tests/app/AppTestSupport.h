@@ -37,10 +37,12 @@ inline std::shared_ptr<RepositoryModel> loadedModel(const TempRepo& repo,
     return model;
 }
 
+// The titles of the box's buttons, sorted (the platform decides their order on screen).
 inline QStringList buttonTexts(QMessageBox* box) {
     QStringList texts;
     for (QAbstractButton* button : box->buttons())
         texts << button->text();
+    texts.sort();
     return texts;
 }
 

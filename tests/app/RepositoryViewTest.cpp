@@ -281,7 +281,7 @@ TEST(RepositoryWindow, ConfirmationRunsItsActionOnlyWhenConfirmed) {
     EXPECT_EQ(box->text(), "Delete tag “<b>v1</b>”?");
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->informativeText(), "The local tag will be deleted.");
-    EXPECT_EQ(buttonTexts(box), QStringList({"Delete Tag", "Cancel"}));
+    EXPECT_EQ(buttonTexts(box), QStringList({"Cancel", "Delete Tag"}));
     EXPECT_EQ(box->buttonRole(buttonTitled(box, "Delete Tag")), QMessageBox::DestructiveRole);
     clickButton(box, "Cancel");
     EXPECT_EQ(runs, 0);
@@ -347,7 +347,7 @@ TEST(RepositoryWindow, AuthenticationFailureOffersSignInWhenTheCLIWasFound) {
     f.model->setOperationError(
         QStringLiteral("remote: Authentication failed for 'https://github.com/a/b.git/'"));
     auto* box = static_cast<QMessageBox*>(f.view->operationErrorAlert());
-    EXPECT_EQ(buttonTexts(box), QStringList({"Sign In to GitHub…", "OK"}));
+    EXPECT_EQ(buttonTexts(box), QStringList({"OK", "Sign In to GitHub…"}));
     clickButton(box, "Sign In to GitHub…");
     EXPECT_TRUE(f.appState.isShowingGitHubSignIn());
     EXPECT_FALSE(f.model->operationError().has_value());
