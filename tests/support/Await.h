@@ -2,14 +2,62 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
+#include <optional>
 
-// Runs a coroutine to its end on a nested event loop (tests only).
-template<typename T> T await(QCoro::Task<T>&& task) { return QCoro::waitFor(std::move(task)); }
-inline void await(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+namespace AwaitDetail {
+// QCoro::waitFor never leaves its loop when the task throws; this one rethrows instead.
+struct Outcome {
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    void finish() {
+        done = true;
+        loop.quit();
+    }
+};
+template<typename T> QCoro::Task<> runInto(QCoro::Task<T> task, Outcome* outcome, std::optional<T>* result) {
+    try {
+        result->emplace(co_await std::move(task));
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->finish();
+}
+inline QCoro::Task<> runInto(QCoro::Task<> task, Outcome* outcome) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->finish();
+}
+} // namespace AwaitDetail
+
+// Runs a coroutine to its end on a nested event loop and rethrows what it threw (tests only).
+template<typename T> T await(QCoro::Task<T>&& task) {
+    AwaitDetail::Outcome outcome;
+    std::optional<T> result;
+    AwaitDetail::runInto(std::move(task), &outcome, &result);
+    if (!outcome.done)
+        outcome.loop.exec();
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    return std::move(*result);
+}
+inline void await(QCoro::Task<>&& task) {
+    AwaitDetail::Outcome outcome;
+    AwaitDetail::runInto(std::move(task), &outcome);
+    if (!outcome.done)
+        outcome.loop.exec();
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+}
 
 // Spins the event loop until the predicate holds or the deadline passes; returns the predicate.
 inline bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 10000) {
