@@ -24,6 +24,8 @@ public:
 
     // The first executable of the fixed folders; the search path is not consulted.
     static std::optional<QString> findExecutable();
+    // The first of the candidates that is an executable file.
+    static std::optional<QString> findExecutable(const QStringList& candidates);
     // The folders searched, in order (the platform's own list).
     static const QStringList& searchLocations();
     static const Environment& environment();

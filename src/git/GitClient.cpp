@@ -1,0 +1,90 @@
+#include "git/GitClient.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+const QString& GitClient::executable() {
+    static const QString path = QStringLiteral("/usr/bin/git");
+    return path;
+}
+
+const Environment& GitClient::environmentOverrides() {
+    static const Environment overrides{
+        {QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0")},
+        {QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0")},
+        {QStringLiteral("GIT_EDITOR"), QStringLiteral("true")},
+        {QStringLiteral("GIT_SEQUENCE_EDITOR"), QStringLiteral("true")},
+    };
+    return overrides;
+}
+
+const QStringList& GitClient::removedVariables() {
+    // What `git rev-parse --local-env-vars` lists (git 2.39): inherited, any of them would point
+    // every command at some other repository, index or object store.
+    static const QStringList names{
+        QStringLiteral("GIT_ALTERNATE_OBJECT_DIRECTORIES"),
+        QStringLiteral("GIT_CONFIG"),
+        QStringLiteral("GIT_CONFIG_PARAMETERS"),
+        QStringLiteral("GIT_CONFIG_COUNT"),
+        QStringLiteral("GIT_OBJECT_DIRECTORY"),
+        QStringLiteral("GIT_DIR"),
+        QStringLiteral("GIT_WORK_TREE"),
+        QStringLiteral("GIT_IMPLICIT_WORK_TREE"),
+        QStringLiteral("GIT_GRAFT_FILE"),
+        QStringLiteral("GIT_INDEX_FILE"),
+        QStringLiteral("GIT_NO_REPLACE_OBJECTS"),
+        QStringLiteral("GIT_REPLACE_REF_BASE"),
+        QStringLiteral("GIT_PREFIX"),
+        QStringLiteral("GIT_INTERNAL_SUPER_PREFIX"),
+        QStringLiteral("GIT_SHALLOW_FILE"),
+        QStringLiteral("GIT_COMMON_DIR"),
+    };
+    return names;
+}
+
+QStringList GitClient::fullArguments(const QStringList& arguments) const {
+    QString path = m_directory;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    QStringList full{QStringLiteral("-C"),         path,
+                     QStringLiteral("-c"),         QStringLiteral("core.quotepath=off"),
+                     QStringLiteral("-c"),         QStringLiteral("color.ui=never"),
+                     QStringLiteral("--no-pager")};
+    full << arguments;
+    return full;
+}
+
+namespace {
+
+// Kept out of the coroutines: GCC 12 destroys coroutine parameters twice when a lambda inside
+// the coroutine body captures them by move.
+QFuture<QByteArray> startRun(const QStringList& arguments, const std::optional<QByteArray>& input,
+                             const QSet<int>& acceptableExitCodes) {
+    return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes] {
+        return runProcess(GitClient::executable(), arguments, std::nullopt, input, GitClient::environmentOverrides(),
+                          acceptableExitCodes, GitClient::removedVariables());
+    });
+}
+
+QFuture<QString> startDecodedRun(const QStringList& arguments, const std::optional<QByteArray>& input,
+                                 const QSet<int>& acceptableExitCodes) {
+    return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes] {
+        return QString::fromUtf8(runProcess(GitClient::executable(), arguments, std::nullopt, input,
+                                            GitClient::environmentOverrides(), acceptableExitCodes,
+                                            GitClient::removedVariables()));
+    });
+}
+
+} // namespace
+
+// The argument list is built before the first suspension: the client may be a temporary that
+// is gone by the time the child has run.
+QCoro::Task<QByteArray> GitClient::runData(QStringList arguments, std::optional<QByteArray> input,
+                                           QSet<int> acceptableExitCodes) const {
+    co_return co_await startRun(fullArguments(arguments), input, acceptableExitCodes);
+}
+
+QCoro::Task<QString> GitClient::run(QStringList arguments, std::optional<QByteArray> input,
+                                    QSet<int> acceptableExitCodes) const {
+    co_return co_await startDecodedRun(fullArguments(arguments), input, acceptableExitCodes);
+}

@@ -1,0 +1,56 @@
+#include "git/GitHubCLI.h"
+
+#include "git/GitClient.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+const QStringList& GitHubCLI::searchLocations() {
+    static const QStringList locations{QStringLiteral("/opt/homebrew/bin/gh"), QStringLiteral("/usr/local/bin/gh"),
+                                       QStringLiteral("/usr/bin/gh")};
+    return locations;
+}
+
+std::optional<QString> GitHubCLI::findExecutable() { return findExecutable(searchLocations()); }
+
+std::optional<QString> GitHubCLI::findExecutable(const QStringList& candidates) {
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+const Environment& GitHubCLI::environment() {
+    static const Environment overrides{
+        {QStringLiteral("GH_PROMPT_DISABLED"), QStringLiteral("1")},
+        {QStringLiteral("GH_NO_UPDATE_NOTIFIER"), QStringLiteral("1")},
+        {QStringLiteral("GH_SPINNER_DISABLED"), QStringLiteral("1")},
+        {QStringLiteral("NO_COLOR"), QStringLiteral("1")},
+        {QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0")},
+    };
+    return overrides;
+}
+
+namespace {
+
+// Kept out of the coroutine: GCC 12 destroys coroutine parameters twice when a lambda inside
+// the coroutine body captures them by move.
+QFuture<QString> startRun(const QString& executable, const QString& directory, const QStringList& arguments,
+                          const std::optional<QByteArray>& input, const QSet<int>& acceptableExitCodes) {
+    return QtConcurrent::run(blockingPool(), [executable, directory, arguments, input, acceptableExitCodes] {
+        // gh runs git itself in this folder, so the same repository-local variables go.
+        return QString::fromUtf8(runProcess(executable, arguments, directory, input, GitHubCLI::environment(),
+                                            acceptableExitCodes, GitClient::removedVariables()));
+    });
+}
+
+} // namespace
+
+// Everything is copied before the first suspension: the client may be a temporary.
+QCoro::Task<QString> GitHubCLI::run(QStringList arguments, std::optional<QByteArray> input,
+                                    QSet<int> acceptableExitCodes) const {
+    co_return co_await startRun(m_executable, m_directory, arguments, input, acceptableExitCodes);
+}

@@ -1,0 +1,121 @@
+#include "git/ProcessRunner.h"
+
+#include "git/GitError.h"
+#include "platform/ChildProcess.h"
+
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QThreadPool>
+
+#include <thread>
+
+namespace {
+
+const QString kDefaultSearchPath = QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin");
+const QString kLeadingFolders = QStringLiteral("/opt/homebrew/bin:/usr/local/bin");
+
+// Joins a thread when the run leaves its scope, also when it leaves by an exception.
+class JoiningThread {
+public:
+    template<typename F> explicit JoiningThread(F&& body) : m_thread(std::forward<F>(body)) {}
+    ~JoiningThread() { join(); }
+    void join() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
+QString failureMessage(const QString& executable, const QStringList& arguments, const ChildExit& exit,
+                       const QByteArray& standardOutput, const QByteArray& standardError) {
+    QString message = QString::fromUtf8(standardError).trimmed();
+    if (!message.isEmpty())
+        return message;
+    message = QString::fromUtf8(standardOutput).trimmed();
+    if (!message.isEmpty())
+        return message;
+    QStringList words{QFileInfo(executable).fileName()};
+    words << arguments;
+    return words.join(QLatin1Char(' ')) + QStringLiteral(" failed with exit code ") + QString::number(exit.code) +
+           QLatin1Char('.');
+}
+
+} // namespace
+
+Environment processEnvironment(const Environment& overrides, const QStringList& removed) {
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    Environment environment;
+    for (const QString& name : system.keys()) {
+        if (name.startsWith(QLatin1String("DYLD_")) || name.startsWith(QLatin1String("__XPC_DYLD_")))
+            continue;
+        if (removed.contains(name))
+            continue;
+        environment.insert(name, system.value(name));
+    }
+
+    // An empty entry of the search path means the current folder; an empty PATH means none at all.
+    QStringList entries = environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QString searchPath = entries.isEmpty() ? kDefaultSearchPath : entries.join(QLatin1Char(':'));
+    environment.insert(QStringLiteral("PATH"), kLeadingFolders + QLatin1Char(':') + searchPath);
+
+    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    return environment;
+}
+
+QByteArray runProcess(const QString& executable, const QStringList& arguments,
+                      const std::optional<QString>& workingDirectory, const std::optional<QByteArray>& input,
+                      const Environment& overrides, const QSet<int>& acceptedExitCodes,
+                      const QStringList& removedVariables) {
+    ChildProcess child;
+    ChildProcess::Options options;
+    options.executable = executable;
+    options.arguments = arguments;
+    options.workingDirectory = workingDirectory;
+    options.environment = processEnvironment(overrides, removedVariables);
+    options.input = input ? ChildProcess::Input::Pipe : ChildProcess::Input::NullDevice;
+    if (const std::optional<QString> failure = child.start(options))
+        throw GitError(QStringLiteral("Unable to launch ") + QFileInfo(executable).fileName() +
+                       QStringLiteral(": ") + *failure);
+
+    QByteArray standardOutput;
+    QByteArray standardError;
+    ChildExit exit;
+    {
+        // Each stream is served on its own thread so a child that fills one pipe while the
+        // program waits on another cannot deadlock.
+        std::optional<JoiningThread> writer;
+        if (input) {
+            writer.emplace([&child, &input] {
+                // A child that exits without reading its input is judged by its exit status alone.
+                ChildProcess::writeAll(child.input().get(), *input);
+                child.input().reset();
+            });
+        }
+        JoiningThread errorReader([&child, &standardError] {
+            standardError = ChildProcess::readToEnd(child.error().get());
+        });
+        standardOutput = ChildProcess::readToEnd(child.output().get());
+        errorReader.join();
+        if (writer)
+            writer->join();
+        exit = child.waitForExit();
+    }
+
+    // A child ended by a signal never succeeded, whatever its signal number.
+    if (!exit.signalled && acceptedExitCodes.contains(exit.code))
+        return standardOutput;
+    throw GitError(failureMessage(executable, arguments, exit, standardOutput, standardError));
+}
+
+QThreadPool* blockingPool() {
+    // Never destroyed: a child that hangs at quit must not keep the program from ending.
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(64);
+        return created;
+    }();
+    return pool;
+}
