@@ -3,6 +3,7 @@
 
 #include "support/Await.h"
 #include "support/GTestQt.h"
+#include "support/ScopedVariable.h"
 #include "support/TempRepo.h"
 #include "support/TestEnvironment.h"
 
@@ -21,24 +22,6 @@ template<typename T> QString failureOf(QCoro::Task<T>&& task) {
     return {};
 }
 
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value) : m_name(name) {
-        if (qEnvironmentVariableIsSet(name))
-            m_saved = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedVariable() {
-        if (m_saved)
-            qputenv(m_name, *m_saved);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<QByteArray> m_saved;
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "support/Await.h"
 #include "support/GTestQt.h"
+#include "support/ScopedVariable.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -16,28 +17,6 @@ namespace {
 
 const QString kShell = QStringLiteral("/bin/sh");
 
-// Sets (or with nullopt, removes) an environment variable for one scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, std::optional<QByteArray> value) : m_name(name) {
-        if (qEnvironmentVariableIsSet(name))
-            m_saved = qgetenv(name);
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (m_saved)
-            qputenv(m_name, *m_saved);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<QByteArray> m_saved;
-};
 
 QByteArray runShell(const QString& script, const QSet<int>& accepted = {0},
                     const std::optional<QByteArray>& input = std::nullopt) {
