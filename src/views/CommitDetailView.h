@@ -16,10 +16,11 @@ public:
 
     // The commit this pane shows; another commit gets another pane.
     const QString& hash() const { return m_hash; }
+    // Called with a parent's hash when the user picks one; empty when picking selects nothing.
+    const std::function<void(const QString&)>& onSelectCommit() const { return m_onSelectCommit; }
 
 private:
     std::shared_ptr<RepositoryModel> m_model;
     QString m_hash;
-    // Called with a parent's hash when the user picks one; empty when picking selects nothing.
     std::function<void(const QString&)> m_onSelectCommit;
 };

@@ -3,13 +3,16 @@
 #include "AppTestSupport.h"
 #include "app/RepositoryView.h"
 #include "app/WelcomeView.h"
+#include "github/GitHubAccountModel.h"
 #include "model/AppState.h"
+#include "support/FakeGh.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace apptest;
@@ -127,4 +130,46 @@ TEST(ContentView, LaunchRestoresTheLastRepository) {
     EXPECT_TRUE(waitUntil([&] { return f.content->repositoryView() != nullptr; }));
     settings().remove(AppState::lastRepositoryKey);
     settings().remove(AppState::recentRepositoriesKey);
+}
+
+TEST(ContentView, SignInSheetReloadsPullRequestsOnlyAfterASignInWithThemSelected) {
+    TempRepo repo;
+    commitOnce(repo);
+    FakeGh gh;
+    gh.reply(
+        "auth status",
+        R"({"hosts":{"github.com":[{"state":"success","active":true,"login":"octo","gitProtocol":"https"}]}})");
+    AppState appState(GitHubCLI(gh.executable(), gh.directory()));
+    ContentView content(&appState, {});
+    await(appState.openRepository(repo.path()));
+    auto model = appState.repository();
+    model->setSidebarSelection(SidebarSelection::pullRequests());
+    ASSERT_TRUE(waitUntil([&] { return !model->isLoadingPullRequests(); }));
+    QSignalSpy loads(model.get(), &RepositoryModel::isLoadingPullRequestsChanged);
+
+    auto signInAndClose = [&] {
+        appState.setIsShowingGitHubSignIn(true);
+        QDialog* sheet = content.signInSheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->reject();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(appState.isShowingGitHubSignIn());
+        EXPECT_EQ(content.signInSheet(), nullptr);
+    };
+
+    // Not signed in (still checking): nothing is reloaded.
+    signInAndClose();
+    spinFor(50);
+    EXPECT_EQ(loads.count(), 0);
+
+    await(appState.gitHubAccount()->refresh());
+    ASSERT_TRUE(appState.gitHubAccount()->status().isSignedIn());
+    signInAndClose();
+    EXPECT_TRUE(waitUntil([&] { return loads.count() == 2; })) << "one load: on, then off";
+
+    model->setSidebarSelection(SidebarSelection::history());
+    loads.clear();
+    signInAndClose();
+    spinFor(50);
+    EXPECT_EQ(loads.count(), 0);
 }

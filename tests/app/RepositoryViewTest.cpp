@@ -6,6 +6,7 @@
 #include "support/FakeGh.h"
 #include "views/CommitDetailView.h"
 #include "views/HistoryListView.h"
+#include "views/StashActions.h"
 #include "views/StashListView.h"
 #include "views/WorkingCopyDiffView.h"
 #include "views/WorkingCopyListView.h"
@@ -248,6 +249,44 @@ TEST(RepositoryWindow, ColumnsFollowTheSelection) {
 
     f.model->setSelectedWorkingCopyItemID(std::nullopt);
     EXPECT_TRUE(showsText(f.view->detail(), "No File Selected"));
+}
+
+TEST(RepositoryWindow, PickingAParentSelectsItOnlyInTheHistory) {
+    TempRepo repo;
+    commitOnce(repo);
+    const QString first = repo.head();
+    repo.commitFile("b.txt", "b\n", "Second");
+    repo.write("b.txt", "changed\n");
+    repo.git({"stash", "-q", "-m", "parked"});
+    ViewFixture f(loadedModel(repo));
+
+    auto* detail = qobject_cast<CommitDetailView*>(f.view->detail());
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(detail->onSelectCommit());
+    QPointer<CommitDetailView> previous = detail;
+    detail->onSelectCommit()(first);
+    EXPECT_EQ(f.model->selectedCommitHash(), first);
+    auto* rebuilt = qobject_cast<CommitDetailView*>(f.view->detail());
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->hash(), first);
+    EXPECT_NE(rebuilt, previous.data());
+
+    // A stash's detail: its selector, its actions (disabled while an operation runs) and its commit.
+    f.model->setSidebarSelection(SidebarSelection::stashes());
+    ASSERT_EQ(f.model->stashes().size(), 1);
+    const Stash stash = f.model->stashes().first();
+    EXPECT_TRUE(showsText(f.view->detail(), "stash@{0}"));
+    auto* actions = f.view->detail()->findChild<StashActions*>();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->isEnabled());
+    f.model->setActivity(QStringLiteral("Popping stash…"));
+    EXPECT_FALSE(actions->isEnabled());
+    f.model->setActivity(std::nullopt);
+    EXPECT_TRUE(actions->isEnabled());
+    auto* stashCommit = f.view->detail()->findChild<CommitDetailView*>();
+    ASSERT_NE(stashCommit, nullptr);
+    EXPECT_EQ(stashCommit->hash(), stash.hash);
+    EXPECT_FALSE(stashCommit->onSelectCommit());
 }
 
 TEST(RepositoryWindow, ChangingTheSelectionLoadsWhatItShows) {
