@@ -1,5 +1,7 @@
 #include "git/CommitGraph.h"
 
+#include "platform/LocalDates.h"
+
 #include <QDate>
 #include <QLocale>
 #include <algorithm>
@@ -128,12 +130,13 @@ QList<HistoryItem> buildHistoryItems(const QList<Commit>& commits, const QList<G
     QList<HistoryItem> items;
     items.reserve(commits.size() + 24);
     const MonthTitles title;
+    const LocalDates local;
     int previousKey = 0;
 
     for (qsizetype i = 0; i < commits.size(); ++i) {
         const Commit& commit = commits[i];
         // Months are those of the system time zone; an invalid date reads as year 0, month 0.
-        const QDate date = commit.committerDate.toLocalTime().date();
+        const QDate date = local.date(commit.committerDate);
         const int key = date.isValid() ? date.year() * 100 + date.month() : 0;
         if (i == 0 || key != previousKey) {
             QList<GraphLane> lanes;

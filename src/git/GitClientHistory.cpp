@@ -8,7 +8,7 @@
 
 namespace {
 // Everything after the child: parse, cut, lay out, build the rows. Runs on a pool thread.
-GitClient::History buildHistory(const QString& text, int limit) {
+GitClient::History buildHistory(QString text, int limit) {
     GitClient::History history;
     history.commits = GitParser::parseLog(text);
     // The log asks for one commit more than the limit, so a longer list means it was cut.
@@ -34,8 +34,7 @@ QCoro::Task<GitClient::History> GitClient::loadHistory(QStringList arguments, in
     limit = std::max(limit, 0);
     const QSet<int> accepted{0}; // a braced list inside co_await trips GCC 12
     QString text = co_await client.run(std::move(arguments), std::nullopt, accepted);
-    // A named future: GCC 12 destroys a lambda temporary inside co_await twice.
-    auto layout =
-        QtConcurrent::run(blockingPool(), [text = std::move(text), limit] { return buildHistory(text, limit); });
-    co_return co_await layout;
+    // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
+    auto future = QtConcurrent::run(blockingPool(), buildHistory, std::move(text), limit);
+    co_return co_await future;
 }
