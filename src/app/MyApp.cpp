@@ -118,7 +118,9 @@ void MyApp::rebuildOpenRecentMenu() {
     menu->clear();
     const auto recent = m_appState->recentRepositories();
     for (const auto& url : recent) {
-        QAction* item = menu->addAction(m_appState->displayName(url));
+        // A folder name is not a mnemonic: "R&D" stays "R&D".
+        QString title = m_appState->displayName(url);
+        QAction* item = menu->addAction(title.replace(QLatin1Char('&'), QLatin1String("&&")));
         connect(item, &QAction::triggered, this, [this, url] {
             [](AppState* appState, QString url) -> QCoro::Task<> {
                 co_await appState->openRepository(url);

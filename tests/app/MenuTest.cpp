@@ -164,9 +164,10 @@ TEST(Menus, OpenRecentTitlesAndClearMenu) {
     EXPECT_EQ(titles(app.openRecentMenu()),
               QStringList({QFileInfo(repo.path()).fileName(), "---", "Clear Menu"}));
 
-    state->setRecentRepositories({"/tmp/work/app", "/tmp/home/app", "/tmp/x/solo"});
+    state->setRecentRepositories({"/tmp/work/app", "/tmp/home/app", "/tmp/x/solo", "/tmp/y/R&D"});
+    // "&&" is how a menu shows one "&" instead of taking it as a mnemonic.
     EXPECT_EQ(titles(app.openRecentMenu()),
-              QStringList({"app — work", "app — home", "solo", "---", "Clear Menu"}));
+              QStringList({"app — work", "app — home", "solo", "R&&D", "---", "Clear Menu"}));
     EXPECT_TRUE(item(app.openRecentMenu(), "Clear Menu")->isEnabled());
 
     item(app.openRecentMenu(), "Clear Menu")->trigger();
