@@ -46,9 +46,9 @@ QStringList GitClient::fullArguments(const QStringList& arguments) const {
     QString path = m_directory;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    QStringList full{QStringLiteral("-C"),         path,
-                     QStringLiteral("-c"),         QStringLiteral("core.quotepath=off"),
-                     QStringLiteral("-c"),         QStringLiteral("color.ui=never"),
+    QStringList full{QStringLiteral("-C"),        path,
+                     QStringLiteral("-c"),        QStringLiteral("core.quotepath=off"),
+                     QStringLiteral("-c"),        QStringLiteral("color.ui=never"),
                      QStringLiteral("--no-pager")};
     full << arguments;
     return full;
@@ -61,8 +61,9 @@ namespace {
 QFuture<QByteArray> startRun(const QStringList& arguments, const std::optional<QByteArray>& input,
                              const QSet<int>& acceptableExitCodes) {
     return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes] {
-        return runProcess(GitClient::executable(), arguments, std::nullopt, input, GitClient::environmentOverrides(),
-                          acceptableExitCodes, GitClient::removedVariables());
+        return runProcess(GitClient::executable(), arguments, std::nullopt, input,
+                          GitClient::environmentOverrides(), acceptableExitCodes,
+                          GitClient::removedVariables());
     });
 }
 

@@ -7,12 +7,14 @@
 #include <qcoro/qcorofuture.h>
 
 const QStringList& GitHubCLI::searchLocations() {
-    static const QStringList locations{QStringLiteral("/opt/homebrew/bin/gh"), QStringLiteral("/usr/local/bin/gh"),
-                                       QStringLiteral("/usr/bin/gh")};
+    static const QStringList locations{QStringLiteral("/opt/homebrew/bin/gh"),
+                                       QStringLiteral("/usr/local/bin/gh"), QStringLiteral("/usr/bin/gh")};
     return locations;
 }
 
-std::optional<QString> GitHubCLI::findExecutable() { return findExecutable(searchLocations()); }
+std::optional<QString> GitHubCLI::findExecutable() {
+    return findExecutable(searchLocations());
+}
 
 std::optional<QString> GitHubCLI::findExecutable(const QStringList& candidates) {
     for (const QString& candidate : candidates) {

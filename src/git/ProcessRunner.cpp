@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QThreadPool>
-
 #include <thread>
 
 namespace {
@@ -17,7 +16,9 @@ const QString kLeadingFolders = QStringLiteral("/opt/homebrew/bin:/usr/local/bin
 // Joins a thread when the run leaves its scope, also when it leaves by an exception.
 class JoiningThread {
 public:
-    template<typename F> explicit JoiningThread(F&& body) : m_thread(std::forward<F>(body)) {}
+    template<typename F>
+    explicit JoiningThread(F&& body)
+        : m_thread(std::forward<F>(body)) {}
     ~JoiningThread() { join(); }
     void join() {
         if (m_thread.joinable())
@@ -38,8 +39,8 @@ QString failureMessage(const QString& executable, const QStringList& arguments, 
         return message;
     QStringList words{QFileInfo(executable).fileName()};
     words << arguments;
-    return words.join(QLatin1Char(' ')) + QStringLiteral(" failed with exit code ") + QString::number(exit.code) +
-           QLatin1Char('.');
+    return words.join(QLatin1Char(' ')) + QStringLiteral(" failed with exit code ") +
+           QString::number(exit.code) + QLatin1Char('.');
 }
 
 } // namespace
@@ -56,7 +57,8 @@ Environment processEnvironment(const Environment& overrides, const QStringList& 
     }
 
     // An empty entry of the search path means the current folder; an empty PATH means none at all.
-    QStringList entries = environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList entries =
+        environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     const QString searchPath = entries.isEmpty() ? kDefaultSearchPath : entries.join(QLatin1Char(':'));
     environment.insert(QStringLiteral("PATH"), kLeadingFolders + QLatin1Char(':') + searchPath);
 
@@ -94,9 +96,8 @@ QByteArray runProcess(const QString& executable, const QStringList& arguments,
                 child.input().reset();
             });
         }
-        JoiningThread errorReader([&child, &standardError] {
-            standardError = ChildProcess::readToEnd(child.error().get());
-        });
+        JoiningThread errorReader(
+            [&child, &standardError] { standardError = ChildProcess::readToEnd(child.error().get()); });
         standardOutput = ChildProcess::readToEnd(child.output().get());
         errorReader.join();
         if (writer)

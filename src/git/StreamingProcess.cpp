@@ -6,15 +6,13 @@
 #include <QDir>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
-
 #include <atomic>
 #include <cerrno>
-#include <mutex>
-#include <thread>
-
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <qcoro/qcorofuture.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -22,7 +20,8 @@ namespace {
 // One decoder for the whole stream, so a character split across two reads stays whole.
 class StreamDecoder : public QStringDecoder {
 public:
-    StreamDecoder() : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom) {}
+    StreamDecoder()
+        : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom) {}
     // What is left at the end of the stream: an unfinished sequence is one replacement character.
     QString finish() {
         if (state.remainingChars == 0)
@@ -166,7 +165,9 @@ StreamingProcess::StreamingProcess(QString executable, QStringList arguments, En
     options.errorOutput = ChildProcess::ErrorOutput::MergedWithOutput;
 }
 
-StreamingProcess::~StreamingProcess() { m_shared->released = true; }
+StreamingProcess::~StreamingProcess() {
+    m_shared->released = true;
+}
 
 QCoro::Task<StreamingProcess::Result> StreamingProcess::run(OutputHandler onOutput) {
     // Held for the whole run: the instance may be released while the child still runs.
@@ -195,9 +196,13 @@ void StreamingProcess::send(const QString& text) {
         ChildProcess::writeAll(m_shared->input.get(), text.toUtf8());
 }
 
-bool StreamingProcess::isRunning() const { return m_shared->child.isRunning(); }
+bool StreamingProcess::isRunning() const {
+    return m_shared->child.isRunning();
+}
 
-void StreamingProcess::terminate() { m_shared->child.terminate(); }
+void StreamingProcess::terminate() {
+    m_shared->child.terminate();
+}
 
 QString StreamingProcess::output() const {
     std::lock_guard lock(m_shared->outputLock);

@@ -4,10 +4,9 @@
 
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 // A long-lived child whose output is seen while it runs: standard output and standard error go
 // to one pipe, standard input is a pipe that stays open for send(). It runs in the home folder.
@@ -16,9 +15,9 @@
 class StreamingProcess {
 public:
     struct Result {
-        int status = 0;         // the exit code, or the signal number for a child ended by a signal
+        int status = 0; // the exit code, or the signal number for a child ended by a signal
         bool signalled = false;
-        QString output;         // the whole output, also what arrived after the last handler call
+        QString output; // the whole output, also what arrived after the last handler call
     };
     // Called on a background thread with the whole output so far, each time it grows.
     using OutputHandler = std::function<void(const QString& outputSoFar)>;

@@ -1,16 +1,14 @@
 #include "platform/ChildProcess.h"
 
 #include <QFile>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <vector>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     if (this != &other)
@@ -111,10 +109,10 @@ std::optional<QString> ChildProcess::start(const Options& options) {
     SpawnAttributes spawn;
     posix_spawn_file_actions_adddup2(&spawn.actions, childInput.get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&spawn.actions, childOutput.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&spawn.actions,
-                                     childError.isValid() ? childError.get() : childOutput.get(), STDERR_FILENO);
-    const QByteArray directory = options.workingDirectory ? QFile::encodeName(*options.workingDirectory)
-                                                          : QByteArray();
+    posix_spawn_file_actions_adddup2(
+        &spawn.actions, childError.isValid() ? childError.get() : childOutput.get(), STDERR_FILENO);
+    const QByteArray directory =
+        options.workingDirectory ? QFile::encodeName(*options.workingDirectory) : QByteArray();
     if (options.workingDirectory)
         posix_spawn_file_actions_addchdir_np(&spawn.actions, directory.constData());
 
@@ -125,8 +123,8 @@ std::optional<QString> ChildProcess::start(const Options& options) {
     sigfillset(&all);
     posix_spawnattr_setsigmask(&spawn.attributes, &none);
     posix_spawnattr_setsigdefault(&spawn.attributes, &all);
-    posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                                     POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&spawn.attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     const QByteArray executable = QFile::encodeName(options.executable);
     std::vector<QByteArray> argumentBytes;

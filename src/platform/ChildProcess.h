@@ -5,18 +5,18 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
 #include <mutex>
 #include <optional>
-
 #include <sys/types.h>
 
 // A file descriptor that closes itself.
 class UniqueFd {
 public:
     UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
+    explicit UniqueFd(int fd)
+        : m_fd(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept
+        : m_fd(other.release()) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept;
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
@@ -48,8 +48,8 @@ public:
     enum class ErrorOutput { Separate, MergedWithOutput };
 
     struct Options {
-        QString executable;           // a path; the search path is never consulted
-        QStringList arguments;        // without the program name
+        QString executable;    // a path; the search path is never consulted
+        QStringList arguments; // without the program name
         std::optional<QString> workingDirectory;
         QMap<QString, QString> environment; // the complete environment of the child
         Input input = Input::NullDevice;

@@ -1,6 +1,6 @@
 #include "git/GitClient.h"
-#include "git/GitError.h"
 
+#include "git/GitError.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
 #include "support/ScopedVariable.h"
@@ -22,7 +22,6 @@ template<typename T> QString failureOf(QCoro::Task<T>&& task) {
     return {};
 }
 
-
 } // namespace
 
 TEST(GitClient, PassesTheFolderWholeAfterTheFixedPrefix) {
@@ -35,10 +34,11 @@ TEST(GitClient, PassesTheFolderWholeAfterTheFixedPrefix) {
     EXPECT_EQ(await(client.run({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")})).trimmed(),
               QDir(folder).canonicalPath());
     // Nothing on either stream: the sentence shows the whole command line, prefix included.
-    EXPECT_EQ(failureOf(client.run({QStringLiteral("config"), QStringLiteral("--get"), QStringLiteral("no.such")})),
-              QStringLiteral("git -C ") + folder +
-                  QStringLiteral(" -c core.quotepath=off -c color.ui=never --no-pager config --get no.such "
-                                 "failed with exit code 1."));
+    EXPECT_EQ(
+        failureOf(client.run({QStringLiteral("config"), QStringLiteral("--get"), QStringLiteral("no.such")})),
+        QStringLiteral("git -C ") + folder +
+            QStringLiteral(" -c core.quotepath=off -c color.ui=never --no-pager config --get no.such "
+                           "failed with exit code 1."));
     EXPECT_EQ(await(client.run({QStringLiteral("config"), QStringLiteral("--get"), QStringLiteral("no.such")},
                                std::nullopt, {0, 1})),
               QString());
@@ -48,7 +48,8 @@ TEST(GitClient, ErrorMessageSurvivesTheTripBackFromThePool) {
     TempRepo repo;
     // The client is a temporary: the call must not need it once it has suspended.
     QCoro::Task<QString> task =
-        GitClient(repo.path()).run({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("nosuch")});
+        GitClient(repo.path())
+            .run({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("nosuch")});
     EXPECT_EQ(failureOf(std::move(task)), QStringLiteral("fatal: Needed a single revision"));
     EXPECT_EQ(failureOf(GitClient(repo.path() + QStringLiteral("/missing")).run({QStringLiteral("status")})),
               QStringLiteral("fatal: cannot change to '") + repo.path() +
@@ -59,10 +60,10 @@ TEST(GitClient, RunDataKeepsBytesRunDecodesWithReplacement) {
     TempRepo repo;
     const GitClient client(repo.path());
     const QByteArray blob("a\0b\377c\n", 6);
-    const QString hash = await(client.run({QStringLiteral("hash-object"), QStringLiteral("-w"),
-                                           QStringLiteral("--stdin")},
-                                          blob))
-                             .trimmed();
+    const QString hash =
+        await(client.run({QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral("--stdin")},
+                         blob))
+            .trimmed();
     ASSERT_EQ(hash.size(), 40);
     EXPECT_EQ(await(client.runData({QStringLiteral("cat-file"), QStringLiteral("blob"), hash})), blob);
     EXPECT_EQ(await(client.run({QStringLiteral("cat-file"), QStringLiteral("blob"), hash})),
@@ -80,16 +81,18 @@ TEST(GitClient, ChildEnvironmentHasTheOverridesAndNoRepositoryVariables) {
     ScopedVariable editor("GIT_EDITOR", "vi");
     const GitClient client(repo.path());
 
-    EXPECT_EQ(await(client.run({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")})).trimmed(),
-              QDir(repo.path()).canonicalPath() + QStringLiteral("/.git"));
+    EXPECT_EQ(
+        await(client.run({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir")})).trimmed(),
+        QDir(repo.path()).canonicalPath() + QStringLiteral("/.git"));
     EXPECT_EQ(await(client.run({QStringLiteral("status"), QStringLiteral("--porcelain")})), QString());
 
     // A shell alias shows the environment git's own children get.
-    const QStringList environment = await(client.run({QStringLiteral("-c"), QStringLiteral("alias.showenv=!env"),
-                                                      QStringLiteral("showenv")}))
-                                        .split(QLatin1Char('\n'));
-    for (const char* expected : {"GIT_OPTIONAL_LOCKS=0", "GIT_TERMINAL_PROMPT=0", "GIT_EDITOR=true",
-                                 "GIT_SEQUENCE_EDITOR=true"})
+    const QStringList environment =
+        await(client.run(
+                  {QStringLiteral("-c"), QStringLiteral("alias.showenv=!env"), QStringLiteral("showenv")}))
+            .split(QLatin1Char('\n'));
+    for (const char* expected :
+         {"GIT_OPTIONAL_LOCKS=0", "GIT_TERMINAL_PROMPT=0", "GIT_EDITOR=true", "GIT_SEQUENCE_EDITOR=true"})
         EXPECT_TRUE(environment.contains(QString::fromLatin1(expected))) << expected;
     for (const QString& line : environment) {
         EXPECT_FALSE(line.startsWith(QStringLiteral("GIT_WORK_TREE=")) ||

@@ -1,6 +1,6 @@
-#include "git/GitError.h"
 #include "git/GitHubCLI.h"
 
+#include "git/GitError.h"
 #include "support/Await.h"
 #include "support/FakeGh.h"
 #include "support/GTestQt.h"
@@ -46,9 +46,9 @@ TEST(GitHubCLI, FindsTheFirstExecutableFileOfTheCandidates) {
     EXPECT_EQ(GitHubCLI::findExecutable({missing, plain, directory, first, second}), first);
     EXPECT_EQ(GitHubCLI::findExecutable({missing, link, first}), link);
     EXPECT_EQ(GitHubCLI::findExecutable({missing, plain, directory}), std::nullopt);
-    EXPECT_EQ(GitHubCLI::searchLocations(), (QStringList{QStringLiteral("/opt/homebrew/bin/gh"),
-                                                         QStringLiteral("/usr/local/bin/gh"),
-                                                         QStringLiteral("/usr/bin/gh")}));
+    EXPECT_EQ(GitHubCLI::searchLocations(),
+              (QStringList{QStringLiteral("/opt/homebrew/bin/gh"), QStringLiteral("/usr/local/bin/gh"),
+                           QStringLiteral("/usr/bin/gh")}));
 }
 
 TEST(GitHubCLI, RunsWithoutPrefixAndPassesInput) {
@@ -56,19 +56,20 @@ TEST(GitHubCLI, RunsWithoutPrefixAndPassesInput) {
     gh.reply(QStringLiteral("pr list"), "[{\"number\":1}]\n");
     // A temporary client: the run must not need it after suspending.
     QCoro::Task<QString> task = GitHubCLI(gh.executable(), gh.directory())
-                                    .run({QStringLiteral("pr"), QStringLiteral("list"), QStringLiteral("--json"),
-                                          QStringLiteral("number")},
+                                    .run({QStringLiteral("pr"), QStringLiteral("list"),
+                                          QStringLiteral("--json"), QStringLiteral("number")},
                                          QByteArray("body text"));
     EXPECT_EQ(await(std::move(task)), QStringLiteral("[{\"number\":1}]\n"));
     ASSERT_EQ(gh.runs().size(), 1);
-    EXPECT_EQ(gh.runs().first(), (QStringList{QStringLiteral("pr"), QStringLiteral("list"), QStringLiteral("--json"),
-                                              QStringLiteral("number")}));
+    EXPECT_EQ(gh.runs().first(), (QStringList{QStringLiteral("pr"), QStringLiteral("list"),
+                                              QStringLiteral("--json"), QStringLiteral("number")}));
     EXPECT_EQ(gh.standardInput(), QByteArray("body text"));
 }
 
 TEST(GitHubCLI, FailuresCarryGhsOwnText) {
     FakeGh gh;
-    gh.reply(QStringLiteral("pr view"), {}, 1, "HTTP 401: Bad credentials (https://api.github.com/graphql)\n");
+    gh.reply(QStringLiteral("pr view"), {}, 1,
+             "HTTP 401: Bad credentials (https://api.github.com/graphql)\n");
     gh.reply(QStringLiteral("pr close"), {}, 2);
     gh.reply(QStringLiteral("auth status"), "not logged in\n", 1);
     const GitHubCLI cli(gh.executable(), gh.directory());
@@ -94,10 +95,12 @@ TEST(GitHubCLI, ChildRunsInItsFolderWithTheGhEnvironment) {
     for (const char* expected : {"GH_PROMPT_DISABLED=1", "GH_NO_UPDATE_NOTIFIER=1", "GH_SPINNER_DISABLED=1",
                                  "NO_COLOR=1", "GIT_TERMINAL_PROMPT=0"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(expected))) << expected;
-    const auto path = std::find_if(lines.begin(), lines.end(),
-                                   [](const QString& line) { return line.startsWith(QStringLiteral("PATH=")); });
+    const auto path = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("PATH="));
+    });
     ASSERT_NE(path, lines.end());
-    EXPECT_TRUE(path->startsWith(QStringLiteral("PATH=/opt/homebrew/bin:/usr/local/bin:"))) << path->toStdString();
+    EXPECT_TRUE(path->startsWith(QStringLiteral("PATH=/opt/homebrew/bin:/usr/local/bin:")))
+        << path->toStdString();
     for (const QString& line : lines) {
         EXPECT_FALSE(line.startsWith(QStringLiteral("DYLD_")) || line.startsWith(QStringLiteral("GIT_DIR=")))
             << line.toStdString();

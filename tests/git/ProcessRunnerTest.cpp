@@ -1,7 +1,7 @@
-#include "git/GitError.h"
 #include "git/ProcessRunner.h"
-#include "platform/ChildProcess.h"
 
+#include "git/GitError.h"
+#include "platform/ChildProcess.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
 #include "support/ScopedVariable.h"
@@ -16,7 +16,6 @@
 namespace {
 
 const QString kShell = QStringLiteral("/bin/sh");
-
 
 QByteArray runShell(const QString& script, const QSet<int>& accepted = {0},
                     const std::optional<QByteArray>& input = std::nullopt) {
@@ -46,7 +45,8 @@ TEST(ProcessEnvironment, SearchPathPutsTheFixedFoldersFirst) {
         {QByteArray("::"), QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin")},
         {QByteArray(":/a::/b:"), QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/a:/b")},
         // No duplicate is removed.
-        {QByteArray("/usr/local/bin:/x"), QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/local/bin:/x")},
+        {QByteArray("/usr/local/bin:/x"),
+         QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/local/bin:/x")},
     };
     for (const Case& c : cases) {
         ScopedVariable path("PATH", c.path);
@@ -118,14 +118,20 @@ TEST(RunProcess, FailureMessages) {
 
 TEST(RunProcess, SignalledChildAlwaysFailsAndNamesTheSignal) {
     // Signal 1 would pass a {0, 1} check if the signal number were taken for an exit code.
-    EXPECT_EQ(failureOf([] { runShell(QStringLiteral("kill -HUP $$"), {0, 1}); }),
+    EXPECT_EQ(failureOf([] {
+                  runShell(QStringLiteral("kill -HUP $$"), {0, 1});
+              }),
               QStringLiteral("sh -c kill -HUP $$ failed with exit code 1."));
-    EXPECT_EQ(failureOf([] { runShell(QStringLiteral("echo dying >&2; kill -KILL $$"), {0, 9}); }),
+    EXPECT_EQ(failureOf([] {
+                  runShell(QStringLiteral("echo dying >&2; kill -KILL $$"), {0, 9});
+              }),
               QStringLiteral("dying"));
 }
 
 TEST(RunProcess, LaunchFailures) {
-    EXPECT_EQ(failureOf([] { runProcess(QStringLiteral("/nonexistent/tool"), {}, std::nullopt, std::nullopt, {}, {0}); }),
+    EXPECT_EQ(failureOf([] {
+                  runProcess(QStringLiteral("/nonexistent/tool"), {}, std::nullopt, std::nullopt, {}, {0});
+              }),
               QStringLiteral("Unable to launch tool: No such file or directory"));
     EXPECT_EQ(failureOf([] {
                   runProcess(kShell, {QStringLiteral("-c"), QStringLiteral("true")},
@@ -146,8 +152,9 @@ TEST(RunProcess, ServesAllThreeStreamsAtOnce) {
     // A megabyte on standard error before any standard output.
     const QString bigError = QStringLiteral("head -c 1048576 /dev/zero | tr '\\0' e >&2; printf done");
     EXPECT_EQ(runShell(bigError), QByteArray("done"));
-    EXPECT_EQ(failureOf([] { runShell(QStringLiteral("head -c 1048576 /dev/zero | tr '\\0' e >&2; exit 3")); }),
-              QString(1 << 20, QLatin1Char('e')));
+    EXPECT_EQ(
+        failureOf([] { runShell(QStringLiteral("head -c 1048576 /dev/zero | tr '\\0' e >&2; exit 3")); }),
+        QString(1 << 20, QLatin1Char('e')));
 }
 
 TEST(RunProcess, ChildThatIgnoresItsInputDoesNotBreakTheProgram) {
@@ -167,9 +174,10 @@ TEST(RunProcess, ConcurrentChildDoesNotInheritAnotherRunsPipes) {
     // The short run's input writer blocks on a full pipe until the child starts reading, so its
     // pipe is open in the program while the long-lived child is spawned. A leaked copy of the
     // input pipe's write end would keep `cat` from ever seeing end of file.
-    const QString script = QStringLiteral("touch '%1'; while [ ! -e '%2' ]; do sleep 0.01; done; cat")
-                               .arg(started, go);
-    QFuture<QByteArray> shortRun = QtConcurrent::run(blockingPool(), [&] { return runShell(script, {0}, megabyte); });
+    const QString script =
+        QStringLiteral("touch '%1'; while [ ! -e '%2' ]; do sleep 0.01; done; cat").arg(started, go);
+    QFuture<QByteArray> shortRun =
+        QtConcurrent::run(blockingPool(), [&] { return runShell(script, {0}, megabyte); });
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(started); }));
 
     ChildProcess longLived;

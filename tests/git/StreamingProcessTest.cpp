@@ -1,15 +1,13 @@
-#include "git/GitError.h"
 #include "git/StreamingProcess.h"
 
+#include "git/GitError.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
 
 #include <QDir>
-#include <gtest/gtest.h>
-
-#include <mutex>
-
 #include <csignal>
+#include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -43,8 +41,7 @@ StreamingProcess shell(const QString& script) {
 
 TEST(StreamingProcess, ReportsTheWholeOutputEachTimeItGrows) {
     // The second piece goes to standard error: both streams are one.
-    StreamingProcess process =
-        shell(QStringLiteral("printf one; read a; printf two >&2; read b; exit 1"));
+    StreamingProcess process = shell(QStringLiteral("printf one; read a; printf two >&2; read b; exit 1"));
     Calls calls;
     QCoro::Task<StreamingProcess::Result> task = process.run(calls.handler());
 

@@ -3,10 +3,8 @@
 #include "support/GTestQt.h"
 
 #include <QProcessEnvironment>
-#include <gtest/gtest.h>
-
 #include <csignal>
-
+#include <gtest/gtest.h>
 #include <pthread.h>
 
 namespace {
@@ -83,7 +81,7 @@ TEST(ChildProcess, ReportsExitCodesAndSignalsApart) {
 
 TEST(ChildProcess, ArgumentsReachTheChildVerbatim) {
     // No shell in between: quotes, spaces, globs and variables stay as they are.
-    const QStringList arguments{QStringLiteral("a b"), QStringLiteral("'q'"), QStringLiteral("*"),
+    const QStringList arguments{QStringLiteral("a b"),   QStringLiteral("'q'"),    QStringLiteral("*"),
                                 QStringLiteral("$HOME"), QStringLiteral("\u00FC"), QString()};
     EXPECT_EQ(outputOf(QStringLiteral("/usr/bin/printf"), QStringList{QStringLiteral("[%s]")} + arguments),
               QStringLiteral("[a b]['q'][*][$HOME][\u00FC][]"));

@@ -4,11 +4,10 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
-#include <qcoro/qcorotask.h>
-
 #include <exception>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace AwaitDetail {
 // QCoro::waitFor never leaves its loop when the task throws; this one rethrows instead.

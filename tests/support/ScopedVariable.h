@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 #include <QtGlobal>
-
 #include <optional>
 
 // Sets (or, given nullopt, removes) one variable of the program's environment for a scope.
 class ScopedVariable {
 public:
-    ScopedVariable(const char* name, std::optional<QByteArray> value) : m_name(name) {
+    ScopedVariable(const char* name, std::optional<QByteArray> value)
+        : m_name(name) {
         if (qEnvironmentVariableIsSet(name))
             m_saved = qgetenv(name);
         if (value)
