@@ -1,0 +1,363 @@
+#include "GitTrace.h"
+#include "ModelTestSupport.h"
+#include "support/Await.h"
+#include "support/GTestQt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList hashes(const QList<Commit>& commits) {
+    QStringList result;
+    for (const Commit& commit : commits)
+        result << commit.hash;
+    return result;
+}
+
+QStringList names(const QList<SidebarRef>& refs) {
+    QStringList result;
+    for (const SidebarRef& ref : refs)
+        result << ref.ref.name;
+    return result;
+}
+
+} // namespace
+
+TEST(RepositoryModelInit, StartsEmptyAndRunsNothing) {
+    TempRepo repo;
+    GitTrace trace;
+    const auto model = makeModel(repo);
+    EXPECT_EQ(model->url(), repo.path());
+    EXPECT_FALSE(model->gitHub().has_value());
+    EXPECT_TRUE(model->commits().isEmpty());
+    EXPECT_EQ(model->maxLaneCount(), 1);
+    EXPECT_EQ(model->historyLimit(), 5000);
+    EXPECT_EQ(model->sidebarSelection(), SidebarSelection::history());
+    EXPECT_EQ(model->pullRequestFilter(), PullRequestFilter::Open);
+    EXPECT_EQ(model->workingCopyRevision(), 0);
+    EXPECT_EQ(model->runningOperations(), 0);
+    EXPECT_EQ(model->ignoreFileEventsUntil(), RepositoryModel::Clock::time_point::min());
+    EXPECT_EQ(model->fileWatcher(), nullptr);
+    EXPECT_TRUE(trace.commands().isEmpty());
+}
+
+TEST(RepositoryModelLoaders, LoadRefsFillsBranchesTagsAndRemotes) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    repo.git({QStringLiteral("branch"), QStringLiteral("feature")});
+    repo.git({QStringLiteral("tag"), QStringLiteral("v1")});
+    repo.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("upstream"), QStringLiteral("/nowhere")});
+    repo.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), QStringLiteral("/nowhere2")});
+    const auto model = makeModel(repo);
+    await(model->loadRefs());
+    EXPECT_EQ(names(model->localBranches()), (QStringList{QStringLiteral("feature"), QStringLiteral("main")}));
+    EXPECT_EQ(names(model->tags()), QStringList{QStringLiteral("v1")});
+    EXPECT_EQ(model->currentBranch()->ref.name, QStringLiteral("main"));
+    // git remote ends with a line feed; no empty name comes of it.
+    EXPECT_EQ(model->remotes(), (QStringList{QStringLiteral("origin"), QStringLiteral("upstream")}));
+    EXPECT_EQ(model->preferredRemote(), QStringLiteral("origin"));
+
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--detach")});
+    await(model->loadRefs());
+    EXPECT_FALSE(model->currentBranch().has_value());
+}
+
+TEST(RepositoryModelLoaders, PreferredRemoteFollowsOriginThenTheFirstRemote) {
+    TempRepo repo;
+    const auto model = makeModel(repo);
+    EXPECT_EQ(model->preferredRemote(), std::nullopt);
+    model->setRemotes({QStringLiteral("fork"), QStringLiteral("upstream")});
+    EXPECT_EQ(model->preferredRemote(), QStringLiteral("fork"));
+    model->setRemotes({QStringLiteral("fork"), QStringLiteral("origin")});
+    EXPECT_EQ(model->preferredRemote(), QStringLiteral("origin"));
+    model->setRemotes({QStringLiteral("Origin")});
+    EXPECT_EQ(model->preferredRemote(), QStringLiteral("Origin"));
+}
+
+TEST(RepositoryModelLoaders, HistoryKeepsTheSelectedCommitWhileItIsListed) {
+    TempRepo repo;
+    const QString first = repo.commitFile(QStringLiteral("a.txt"), "1", QStringLiteral("first"));
+    const QString second = repo.commitFile(QStringLiteral("a.txt"), "2", QStringLiteral("second"));
+    const auto model = makeModel(repo);
+    QSignalSpy loading(model.get(), &RepositoryModel::isLoadingHistoryChanged);
+
+    await(model->loadHistory());
+    EXPECT_EQ(hashes(model->commits()), (QStringList{second, first}));
+    EXPECT_EQ(model->historyItems().size(), 2);
+    EXPECT_EQ(model->loadedScopeKey(), QStringLiteral("*all*"));
+    EXPECT_EQ(model->selectedCommitHash(), second);
+    EXPECT_FALSE(model->isLoadingHistory());
+    EXPECT_EQ(loading.count(), 2);
+
+    model->setSelectedCommitHash(first);
+    const QString third = repo.commitFile(QStringLiteral("a.txt"), "3", QStringLiteral("third"));
+    await(model->loadHistory());
+    EXPECT_EQ(model->commits().first().hash, third);
+    EXPECT_EQ(model->selectedCommitHash(), first);
+
+    // Gone from the scope: the newest commit is selected.
+    model->setSelectedCommitHash(QStringLiteral("0123456789012345678901234567890123456789"));
+    await(model->loadHistory());
+    EXPECT_EQ(model->selectedCommitHash(), third);
+}
+
+TEST(RepositoryModelLoaders, HistoryOfARefScopeAndItsFailure) {
+    TempRepo repo;
+    const QString base = repo.commitFile(QStringLiteral("a.txt"), "1", QStringLiteral("base"));
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
+    const QString side = repo.commitFile(QStringLiteral("b.txt"), "1", QStringLiteral("side"));
+    const auto model = makeModel(repo);
+
+    GitTrace trace;
+    model->setSidebarSelection(SidebarSelection::ref(QStringLiteral("refs/heads/main")));
+    await(model->loadHistory());
+    EXPECT_EQ(hashes(model->commits()), QStringList{base});
+    EXPECT_EQ(model->loadedScopeKey(), QStringLiteral("refs/heads/main"));
+    // The ref name comes after --end-of-options, so a name like "-p" is never read as an option.
+    ASSERT_EQ(trace.count(QStringLiteral("log")), 1);
+    const QStringList log = trace.commands().constLast();
+    EXPECT_EQ(log.mid(log.size() - 3),
+              (QStringList{QStringLiteral("--end-of-options"), QStringLiteral("refs/heads/main"), QStringLiteral("--")}));
+
+    model->setSidebarSelection(SidebarSelection::ref(QStringLiteral("refs/heads/gone")));
+    await(model->loadHistory());
+    EXPECT_TRUE(model->commits().isEmpty());
+    EXPECT_TRUE(model->historyItems().isEmpty());
+    ASSERT_TRUE(model->historyError().has_value());
+    EXPECT_FALSE(model->historyError()->isEmpty());
+    EXPECT_EQ(model->selectedCommitHash(), std::nullopt);
+    EXPECT_EQ(model->loadedScopeKey(), QStringLiteral("refs/heads/gone"));
+    EXPECT_FALSE(model->isLoadingHistory());
+
+    model->setSidebarSelection(std::nullopt); // no selection reads as history
+    await(model->loadHistory());
+    EXPECT_EQ(hashes(model->commits()), (QStringList{side, base}));
+    EXPECT_EQ(model->historyError(), std::nullopt);
+}
+
+TEST(RepositoryModelLoaders, AnUnbornHeadGivesAnEmptyHistoryNotAnError) {
+    TempRepo repo;
+    const auto model = makeModel(repo);
+    await(model->loadHistory());
+    EXPECT_EQ(model->historyError(), std::nullopt);
+    EXPECT_TRUE(model->commits().isEmpty());
+    EXPECT_EQ(model->loadedScopeKey(), QStringLiteral("*all*"));
+
+    // An orphan branch without commits still shows the other branches.
+    const QString first = repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--orphan"), QStringLiteral("fresh")});
+    await(model->loadHistory());
+    EXPECT_EQ(model->historyError(), std::nullopt);
+    EXPECT_EQ(hashes(model->commits()), QStringList{first});
+}
+
+TEST(RepositoryModelLoaders, HistoryIsCutAtTheLimit) {
+    TempRepo repo;
+    importCommits(repo, 5001);
+    const auto model = makeModel(repo);
+    await(model->loadHistory());
+    EXPECT_EQ(model->commits().size(), 5000);
+    EXPECT_TRUE(model->isHistoryTruncated());
+
+    repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--soft"), QStringLiteral("HEAD~1")});
+    await(model->loadHistory());
+    EXPECT_EQ(model->commits().size(), 5000);
+    EXPECT_FALSE(model->isHistoryTruncated());
+}
+
+TEST(RepositoryModelLoaders, OnlyTheNewestHistoryLoadAssignsItsResult) {
+    TempRepo repo;
+    importCommits(repo, 4000, QStringLiteral("big"));
+    const QString small = repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("small"));
+    const auto model = makeModel(repo);
+
+    // The slow load of the big branch starts first; the quick one for main starts after it.
+    model->setSidebarSelection(SidebarSelection::ref(QStringLiteral("refs/heads/big")));
+    auto slow = model->loadHistory();
+    model->setSidebarSelection(SidebarSelection::ref(QStringLiteral("refs/heads/main")));
+    auto quick = model->loadHistory();
+    await(std::move(quick));
+    await(std::move(slow));
+    EXPECT_EQ(hashes(model->commits()), QStringList{small});
+    EXPECT_EQ(model->loadedScopeKey(), QStringLiteral("refs/heads/main"));
+    EXPECT_EQ(model->selectedCommitHash(), small);
+    EXPECT_FALSE(model->isLoadingHistory());
+}
+
+TEST(RepositoryModelLoaders, WorkingCopyKeepsTheSelectedItemAndCountsEveryLoad) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    repo.write(QStringLiteral("a.txt"), "staged");
+    repo.git({QStringLiteral("add"), QStringLiteral("a.txt")});
+    repo.write(QStringLiteral("a.txt"), "unstaged too");
+    repo.write(QStringLiteral("new.txt"), "n");
+    const auto model = makeModel(repo);
+    QSignalSpy revisions(model.get(), &RepositoryModel::workingCopyRevisionChanged);
+    QSignalSpy items(model.get(), &RepositoryModel::workingCopyChanged);
+
+    await(model->loadWorkingCopy());
+    ASSERT_EQ(model->workingCopy().size(), 3);
+    EXPECT_EQ(model->stagedCount(), 1);
+    EXPECT_EQ(model->selectedWorkingCopyItemID(), QStringLiteral("staged-a.txt"));
+
+    model->setSelectedWorkingCopyItemID(QStringLiteral("unstaged-a.txt"));
+    await(model->loadWorkingCopy());
+    EXPECT_EQ(model->selectedWorkingCopyItem()->area, WorkingCopyItem::Area::Unstaged);
+    EXPECT_EQ(model->workingCopyRevision(), 2);
+    EXPECT_EQ(revisions.count(), 2);
+    EXPECT_EQ(items.count(), 1); // an equal list does not notify
+
+    repo.git({QStringLiteral("add"), QStringLiteral("-A")});
+    repo.git({QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("all")});
+    await(model->loadWorkingCopy());
+    EXPECT_TRUE(model->workingCopy().isEmpty());
+    EXPECT_EQ(model->selectedWorkingCopyItemID(), std::nullopt);
+    EXPECT_EQ(model->workingCopyRevision(), 3);
+}
+
+TEST(RepositoryModelLoaders, ALoadThatFindsNothingNewDoesNotNotify) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    repo.git({QStringLiteral("stash"), QStringLiteral("list")});
+    const auto model = makeModel(repo);
+    await(model->reloadAll());
+
+    QSignalSpy commits(model.get(), &RepositoryModel::commitsChanged);
+    QSignalSpy graph(model.get(), &RepositoryModel::graphChanged);
+    QSignalSpy rows(model.get(), &RepositoryModel::historyItemsChanged);
+    QSignalSpy branches(model.get(), &RepositoryModel::localBranchesChanged);
+    QSignalSpy remotes(model.get(), &RepositoryModel::remotesChanged);
+    QSignalSpy stashes(model.get(), &RepositoryModel::stashesChanged);
+    QSignalSpy selection(model.get(), &RepositoryModel::selectedCommitHashChanged);
+    QSignalSpy scope(model.get(), &RepositoryModel::loadedScopeKeyChanged);
+    await(model->reloadAll());
+    EXPECT_EQ(commits.count(), 0);
+    EXPECT_EQ(graph.count(), 0);
+    EXPECT_EQ(rows.count(), 1); // history rows notify on every assignment
+    EXPECT_EQ(branches.count(), 0);
+    EXPECT_EQ(remotes.count(), 0);
+    EXPECT_EQ(stashes.count(), 0);
+    EXPECT_EQ(selection.count(), 0);
+    EXPECT_EQ(scope.count(), 0);
+}
+
+TEST(RepositoryModelLoaders, StashesKeepTheSelectionWhileListed) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    repo.write(QStringLiteral("a.txt"), "one");
+    repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("one")});
+    repo.write(QStringLiteral("a.txt"), "two");
+    repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("two")});
+    const auto model = makeModel(repo);
+    await(model->loadStashes());
+    ASSERT_EQ(model->stashes().size(), 2);
+    EXPECT_EQ(model->selectedStashHash(), model->stashes()[0].hash);
+
+    const QString older = model->stashes()[1].hash;
+    model->setSelectedStashHash(older);
+    await(model->loadStashes());
+    EXPECT_EQ(model->selectedStashHash(), older);
+
+    repo.git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("-q"), QStringLiteral("stash@{1}")});
+    await(model->loadStashes());
+    EXPECT_EQ(model->selectedStashHash(), model->stashes()[0].hash);
+    repo.git({QStringLiteral("stash"), QStringLiteral("clear")});
+    await(model->loadStashes());
+    EXPECT_EQ(model->selectedStashHash(), std::nullopt);
+}
+
+TEST(RepositoryModelLoaders, AConflictedMergePrefillsAnEmptyComposer) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "base\n", QStringLiteral("base"));
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
+    repo.commitFile(QStringLiteral("a.txt"), "side\n", QStringLiteral("side"));
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+    repo.commitFile(QStringLiteral("a.txt"), "main\n", QStringLiteral("main"));
+    repo.gitStatus({QStringLiteral("merge"), QStringLiteral("side")});
+
+    const auto typed = makeModel(repo);
+    typed->setCommitSubject(QStringLiteral("my own words"));
+    await(typed->loadWorkingCopy());
+    EXPECT_EQ(typed->operationState(), RepositoryOperationState::Merging);
+    EXPECT_EQ(typed->commitSubject(), QStringLiteral("my own words"));
+    EXPECT_EQ(typed->commitBody(), QString());
+
+    // A message of our own making, with comment lines and padding around the description.
+    QFile message(repo.filePath(QStringLiteral(".git/MERGE_MSG")));
+    ASSERT_TRUE(message.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    message.write("# comment first\nMerge branch 'side'\n\n  details\n# Conflicts:\n#\ta.txt\nmore\n\n");
+    message.close();
+    const auto model = makeModel(repo);
+    await(model->loadWorkingCopy());
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::Merging);
+    EXPECT_EQ(model->commitSubject(), QStringLiteral("Merge branch 'side'"));
+    EXPECT_EQ(model->commitBody(), QStringLiteral("details\nmore"));
+
+    // Only the transition prefills: a cleared composer stays empty on the next load.
+    model->setCommitSubject(QString());
+    await(model->loadWorkingCopy());
+    EXPECT_EQ(model->commitSubject(), QString());
+
+    repo.git({QStringLiteral("merge"), QStringLiteral("--abort")});
+    await(model->loadWorkingCopy());
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::None);
+}
+
+TEST(RepositoryModelLoaders, ARebaseWinsOverAMergeHead) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    QDir(repo.path()).mkpath(QStringLiteral(".git/rebase-merge"));
+    QFile(repo.filePath(QStringLiteral(".git/MERGE_HEAD"))).open(QIODevice::WriteOnly);
+    QFile msg(repo.filePath(QStringLiteral(".git/MERGE_MSG")));
+    msg.open(QIODevice::WriteOnly);
+    msg.write("subject\n");
+    msg.close();
+    const auto model = makeModel(repo);
+    await(model->loadWorkingCopy());
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::Rebasing);
+    EXPECT_EQ(model->commitSubject(), QString()); // a rebase prefills nothing
+
+    QDir(repo.filePath(QStringLiteral(".git/rebase-merge"))).removeRecursively();
+    QFile::remove(repo.filePath(QStringLiteral(".git/MERGE_HEAD")));
+    QFile(repo.filePath(QStringLiteral(".git/CHERRY_PICK_HEAD"))).open(QIODevice::WriteOnly);
+    await(model->loadWorkingCopy());
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::CherryPicking);
+    EXPECT_EQ(model->commitSubject(), QStringLiteral("subject"));
+}
+
+TEST(RepositoryModelLoaders, FailedLoadsEmptyTheirListsOutsideARepository) {
+    TempRepo folder(TempRepo::Kind::Empty);
+    const auto model = RepositoryModel::create(folder.path(), std::nullopt);
+    model->setLocalBranches({SidebarRef{}});
+    model->setRemotes({QStringLiteral("origin")});
+    model->setStashes({Stash{}});
+    model->setWorkingCopy({WorkingCopyItem{}});
+    model->setOperationState(RepositoryOperationState::Merging);
+    await(model->loadRefs());
+    await(model->loadWorkingCopy());
+    await(model->loadStashes());
+    EXPECT_TRUE(model->localBranches().isEmpty());
+    EXPECT_TRUE(model->remotes().isEmpty());
+    EXPECT_TRUE(model->stashes().isEmpty());
+    EXPECT_TRUE(model->workingCopy().isEmpty());
+    EXPECT_EQ(model->workingCopyRevision(), 1);
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::None);
+}
+
+TEST(RepositoryModelLifetime, ASuspendedLoadKeepsItsModelAlive) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    QPointer<RepositoryModel> watch;
+    QCoro::Task<> task;
+    {
+        auto model = makeModel(repo);
+        watch = model.get();
+        task = model->reloadAll();
+    }
+    EXPECT_FALSE(watch.isNull()); // held by the running task, not by us
+    await(std::move(task));
+    EXPECT_TRUE(waitUntil([&] { return watch.isNull(); }));
+}

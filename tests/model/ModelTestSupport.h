@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/RepositoryModel.h"
+#include "support/TempRepo.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// A model of the repository, with the given gh (none: no GitHub CLI).
+inline std::shared_ptr<RepositoryModel> makeModel(const TempRepo& repo,
+                                                  std::optional<QString> gh = std::nullopt) {
+    return RepositoryModel::create(repo.path(), std::move(gh));
+}
+
+// Appends `count` linear commits to the branch through fast-import (quick for thousands).
+inline void importCommits(const TempRepo& repo, int count, const QString& branch = QStringLiteral("main")) {
+    const bool exists = repo.gitStatus({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
+                                        QStringLiteral("refs/heads/") + branch}) == 0;
+    QByteArray script;
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray message = "commit " + QByteArray::number(i) + "\n";
+        script += "commit refs/heads/" + branch.toUtf8() + "\n";
+        script += "committer Test <t@example.com> " + QByteArray::number(1700000000 + i) + " +0000\n";
+        script += "data " + QByteArray::number(message.size()) + "\n" + message;
+        if (i == 1 && exists)
+            script += "from refs/heads/" + branch.toUtf8() + "^0\n";
+        script += "M 644 inline file.txt\ndata " + QByteArray::number(message.size()) + "\n" + message + "\n";
+    }
+    repo.git({QStringLiteral("fast-import"), QStringLiteral("--quiet")}, script);
+}
