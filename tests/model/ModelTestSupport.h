@@ -31,3 +31,17 @@ inline void importCommits(const TempRepo& repo, int count, const QString& branch
     }
     repo.git({QStringLiteral("fast-import"), QStringLiteral("--quiet")}, script);
 }
+
+// Awaits a task that may throw and returns the GitError's message (none when it did not throw).
+// QCoro::waitFor never returns when the awaited task throws, so the error is caught inside.
+template<typename T> std::optional<QString> awaitError(QCoro::Task<T>&& task) {
+    std::optional<QString> message;
+    QCoro::waitFor([](QCoro::Task<T> inner, std::optional<QString>& out) -> QCoro::Task<> {
+        try {
+            co_await std::move(inner);
+        } catch (const GitError& error) {
+            out = error.message();
+        }
+    }(std::move(task), message));
+    return message;
+}
