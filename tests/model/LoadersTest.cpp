@@ -86,7 +86,10 @@ TEST(RepositoryModelLoaders, HistoryKeepsTheSelectedCommitWhileItIsListed) {
 
     await(model->loadHistory());
     EXPECT_EQ(hashes(model->commits()), (QStringList{second, first}));
-    EXPECT_EQ(model->historyItems().size(), 2);
+    EXPECT_EQ(std::count_if(model->historyItems().cbegin(), model->historyItems().cend(),
+                            [](const HistoryItem& item) { return !item.isMonth(); }),
+              2);
+    EXPECT_EQ(model->graph().size(), 2);
     EXPECT_EQ(model->loadedScopeKey(), QStringLiteral("*all*"));
     EXPECT_EQ(model->selectedCommitHash(), second);
     EXPECT_FALSE(model->isLoadingHistory());
