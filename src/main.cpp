@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     installIconTheme();
 
     MyApp app;
+    // The help and settings windows cannot bring the main window back, so they close with it.
+    QObject::connect(app.mainWindow(), &MainWindow::closed, &application, &QApplication::quit,
+                     Qt::QueuedConnection);
     app.openWindow(QStringLiteral("main"));
     return application.exec();
 }

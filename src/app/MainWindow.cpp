@@ -2,6 +2,8 @@
 
 #include "app/ContentView.h"
 
+#include <QCloseEvent>
+
 MainWindow::MainWindow(AppState* appState, OpenWindow openWindow, QWidget* parent)
     : QMainWindow(parent) {
     setObjectName(QStringLiteral("main"));
@@ -10,4 +12,10 @@ MainWindow::MainWindow(AppState* appState, OpenWindow openWindow, QWidget* paren
     resize(1280, 800);
     m_content = new ContentView(appState, std::move(openWindow), this);
     setCentralWidget(m_content);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }

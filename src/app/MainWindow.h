@@ -17,6 +17,13 @@ public:
 
     ContentView* contentView() const { return m_content; }
 
+signals:
+    // The user closed the main window; the program ends with it.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     ContentView* m_content = nullptr;
 };
