@@ -1,0 +1,214 @@
+#include "app/DiffView.h"
+
+#include "app/SmallViews.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QStackedLayout>
+
+// DiffLineModel --------------------------------------------------------------------------------
+
+DiffLineModel::DiffLineModel(QObject* parent)
+    : QAbstractListModel(parent) {}
+
+void DiffLineModel::setLines(const QList<DiffLine>& lines) {
+    beginResetModel();
+    m_lines.clear();
+    for (const DiffLine& line : lines)
+        if (line.kind != DiffLine::Kind::FileHeader)
+            m_lines << line;
+    endResetModel();
+}
+
+int DiffLineModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+QVariant DiffLineModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const DiffLine& line = m_lines.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return line.text;
+    case KindRole:
+        return int(line.kind);
+    case OldNumberRole:
+        return line.oldNumber ? QVariant(*line.oldNumber) : QVariant();
+    case NewNumberRole:
+        return line.newNumber ? QVariant(*line.newNumber) : QVariant();
+    default:
+        return {};
+    }
+}
+
+// DiffLineRow ----------------------------------------------------------------------------------
+
+QFont DiffLineRow::font() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(11);
+    return font;
+}
+
+int DiffLineRow::height() {
+    static const int rowHeight = QFontMetrics(font()).height() + 2 * verticalPadding;
+    return rowHeight;
+}
+
+QString DiffLineRow::marker(DiffLine::Kind kind) {
+    switch (kind) {
+    case DiffLine::Kind::Addition:
+        return QStringLiteral("+");
+    case DiffLine::Kind::Deletion:
+        return QStringLiteral("\u2212");
+    default:
+        return {};
+    }
+}
+
+QColor DiffLineRow::background(DiffLine::Kind kind) {
+    QColor color;
+    switch (kind) {
+    case DiffLine::Kind::Hunk:
+        color = systemColor(SystemColor::Blue);
+        color.setAlphaF(0.08f);
+        return color;
+    case DiffLine::Kind::Addition:
+        color = systemColor(SystemColor::Green);
+        color.setAlphaF(0.15f);
+        return color;
+    case DiffLine::Kind::Deletion:
+        color = systemColor(SystemColor::Red);
+        color.setAlphaF(0.15f);
+        return color;
+    default:
+        return Qt::transparent;
+    }
+}
+
+bool DiffLineRow::isSecondaryText(DiffLine::Kind kind) {
+    return kind == DiffLine::Kind::Hunk || kind == DiffLine::Kind::Meta;
+}
+
+QString DiffLineRow::displayText(const DiffLine& line) {
+    return line.text.isEmpty() ? QStringLiteral(" ") : line.text;
+}
+
+int DiffLineRow::width(const DiffLine& line) {
+    static const QFontMetrics metrics(font());
+    const QString text = displayText(line);
+    return 2 * numberWidth + markerWidth +
+           metrics.boundingRect(QRect(0, 0, 1 << 20, 100), Qt::TextExpandTabs | Qt::TextSingleLine, text)
+               .width() +
+           4;
+}
+
+void DiffLineRow::paint(QPainter* painter, const QRect& rect, const DiffLine& line, const QPalette& palette) {
+    painter->save();
+    const QColor tint = background(line.kind);
+    if (tint.alpha() > 0)
+        painter->fillRect(rect, tint);
+    painter->setFont(font());
+    const QColor secondary = secondaryTextColor(palette);
+    const QRect cells = rect.adjusted(0, verticalPadding, 0, -verticalPadding);
+    auto cell = [&](int left, int width) {
+        return QRect(cells.left() + left, cells.top(), width, cells.height());
+    };
+
+    painter->setPen(secondary);
+    constexpr int numberInset = 4; // keeps the right-aligned numbers off the next cell
+    if (line.oldNumber)
+        painter->drawText(cell(0, numberWidth - numberInset), Qt::AlignRight | Qt::AlignTop,
+                          QString::number(*line.oldNumber));
+    if (line.newNumber)
+        painter->drawText(cell(numberWidth, numberWidth - numberInset), Qt::AlignRight | Qt::AlignTop,
+                          QString::number(*line.newNumber));
+    painter->drawText(cell(2 * numberWidth, markerWidth), Qt::AlignHCenter | Qt::AlignTop, marker(line.kind));
+
+    painter->setPen(isSecondaryText(line.kind) ? secondary : palette.color(QPalette::Text));
+    const int textLeft = 2 * numberWidth + markerWidth;
+    painter->drawText(cell(textLeft, cells.width() - textLeft),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs,
+                      displayText(line));
+    painter->restore();
+}
+
+// DiffLineDelegate -----------------------------------------------------------------------------
+
+void DiffLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    const auto* model = qobject_cast<const DiffLineModel*>(index.model());
+    if (!model)
+        return;
+    DiffLineRow::paint(painter, option.rect, model->line(index.row()), option.palette);
+}
+
+QSize DiffLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    int width = m_contentWidth;
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        width = qMax(width, view->viewport()->width());
+    return {width, DiffLineRow::height()};
+}
+
+// DiffView -------------------------------------------------------------------------------------
+
+DiffView::DiffView(QWidget* parent)
+    : QWidget(parent)
+    , m_model(new DiffLineModel(this))
+    , m_delegate(new DiffLineDelegate(this))
+    , m_list(new QListView(this))
+    , m_empty(new QLabel(tr("No content changes"), this))
+    , m_stack(new QStackedLayout(this)) {
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    // Only the visible rows are measured and drawn.
+    m_list->setUniformItemSizes(true);
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setSpacing(0);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    m_empty->setTextFormat(Qt::PlainText);
+    m_empty->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_empty->setMargin(12);
+    QPalette palette = m_empty->palette();
+    palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
+    m_empty->setPalette(palette);
+
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(m_empty);
+    m_stack->setCurrentWidget(m_empty);
+}
+
+DiffView::DiffView(const QList<DiffLine>& lines, QWidget* parent)
+    : DiffView(parent) {
+    setLines(lines);
+}
+
+void DiffView::setLines(const QList<DiffLine>& lines) {
+    m_model->setLines(lines);
+    int width = 0;
+    for (const DiffLine& line : m_model->lines())
+        width = qMax(width, DiffLineRow::width(line));
+    m_delegate->setContentWidth(width);
+    m_stack->setCurrentWidget(isEmptyDiff() ? static_cast<QWidget*>(m_empty) : m_list);
+    updateGeometry();
+}
+
+bool DiffView::isEmptyDiff() const {
+    return m_model->rowCount() == 0;
+}
+
+QSize DiffView::sizeHint() const {
+    if (isEmptyDiff())
+        return m_empty->sizeHint();
+    // Tall enough for every row, so a caller that stacks diffs can show them whole.
+    const qint64 height = qint64(m_model->rowCount()) * DiffLineRow::height() + 2;
+    return {QWidget::sizeHint().width(), int(qMin<qint64>(height, 1 << 20))};
+}

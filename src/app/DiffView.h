@@ -1,0 +1,91 @@
+#pragma once
+
+#include "git/GitTypes.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QLabel;
+class QListView;
+class QStackedLayout;
+
+// The displayed lines of a diff, file headers left out.
+class DiffLineModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { KindRole = Qt::UserRole + 1, OldNumberRole, NewNumberRole };
+
+    explicit DiffLineModel(QObject* parent = nullptr);
+
+    void setLines(const QList<DiffLine>& lines);
+    const QList<DiffLine>& lines() const { return m_lines; }
+    const DiffLine& line(int row) const { return m_lines.at(row); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<DiffLine> m_lines;
+};
+
+// How one diff line is drawn: old and new number, marker, text, on a tint by kind.
+class DiffLineRow {
+public:
+    static constexpr int numberWidth = 44;
+    static constexpr int markerWidth = 20;
+    static constexpr int verticalPadding = 1;
+
+    // The monospaced font of the rows.
+    static QFont font();
+    static int height();
+    // "+", "−" (minus sign) or nothing.
+    static QString marker(DiffLine::Kind kind);
+    static QColor background(DiffLine::Kind kind); // transparent for untinted kinds
+    static bool isSecondaryText(DiffLine::Kind kind);
+    // The line's text as shown: a single space when it is empty, so the row keeps its height.
+    static QString displayText(const DiffLine& line);
+    // The width the row needs for that text.
+    static int width(const DiffLine& line);
+    static void paint(QPainter* painter, const QRect& rect, const DiffLine& line, const QPalette& palette);
+};
+
+class DiffLineDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit DiffLineDelegate(QObject* parent = nullptr)
+        : QStyledItemDelegate(parent) {}
+
+    void setContentWidth(int width) { m_contentWidth = width; }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int m_contentWidth = 0;
+};
+
+// A diff's lines, one row each, drawn only as they scroll into view; "No content changes" when
+// nothing but file headers remains.
+class DiffView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DiffView(QWidget* parent = nullptr);
+    explicit DiffView(const QList<DiffLine>& lines, QWidget* parent = nullptr);
+
+    void setLines(const QList<DiffLine>& lines);
+    bool isEmptyDiff() const;
+    DiffLineModel* lineModel() const { return m_model; }
+    QListView* listView() const { return m_list; }
+    QLabel* emptyLabel() const { return m_empty; }
+
+    QSize sizeHint() const override;
+
+private:
+    DiffLineModel* m_model;
+    DiffLineDelegate* m_delegate;
+    QListView* m_list;
+    QLabel* m_empty;
+    QStackedLayout* m_stack;
+};

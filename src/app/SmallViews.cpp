@@ -1,0 +1,456 @@
+#include "app/SmallViews.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QTextBoundaryFinder>
+#include <array>
+
+namespace {
+
+struct ColorPair {
+    QRgb light;
+    QRgb dark;
+};
+
+// The macOS system colours, which the design names; indexed by SystemColor.
+constexpr std::array<ColorPair, 11> systemColors{{
+    {qRgb(0, 122, 255), qRgb(10, 132, 255)},    // blue
+    {qRgb(175, 82, 222), qRgb(191, 90, 242)},   // purple
+    {qRgb(255, 45, 85), qRgb(255, 55, 95)},     // pink
+    {qRgb(255, 149, 0), qRgb(255, 159, 10)},    // orange
+    {qRgb(48, 176, 199), qRgb(64, 200, 224)},   // teal
+    {qRgb(88, 86, 214), qRgb(94, 92, 230)},     // indigo
+    {qRgb(40, 205, 65), qRgb(50, 215, 75)},     // green
+    {qRgb(162, 132, 94), qRgb(172, 142, 104)},  // brown
+    {qRgb(255, 204, 0), qRgb(255, 214, 10)},    // yellow
+    {qRgb(255, 59, 48), qRgb(255, 69, 58)},     // red
+    {qRgb(142, 142, 147), qRgb(152, 152, 157)}, // gray
+}};
+
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QFont badgeFont(const QFont& base) {
+    QFont font = captionFont(base);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+constexpr qreal badgeCornerRadius = 4;
+constexpr qreal badgeHorizontalPadding = 5;
+constexpr qreal badgeVerticalPadding = 1;
+
+void fillRoundedRect(QPainter* painter, const QRectF& rect, qreal radius, const QColor& color) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter->fillPath(path, color);
+}
+
+// The avatar palette: created once, on first use, never changed.
+const std::array<QColor, 8>& avatarPalette() {
+    static const std::array<QColor, 8> palette{
+        systemColor(SystemColor::Blue),   systemColor(SystemColor::Purple), systemColor(SystemColor::Pink),
+        systemColor(SystemColor::Orange), systemColor(SystemColor::Teal),   systemColor(SystemColor::Indigo),
+        systemColor(SystemColor::Green),  systemColor(SystemColor::Brown)};
+    return palette;
+}
+
+bool isInitialsSeparator(char32_t c) {
+    return c == U'.' || c == U'_' || c == U'-' || QChar::isSpace(c);
+}
+
+// The first user-perceived character of a word (a letter with its combining marks).
+QString firstCharacter(const QString& word) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+    const qsizetype end = finder.toNextBoundary();
+    return word.left(end > 0 ? end : 1);
+}
+
+} // namespace
+
+QColor systemColor(SystemColor color, const QPalette& palette) {
+    const ColorPair& pair = systemColors[size_t(color)];
+    return QColor::fromRgb(isDark(palette) ? pair.dark : pair.light);
+}
+
+QColor systemColor(SystemColor color) {
+    return systemColor(color, QApplication::palette());
+}
+
+QColor secondaryTextColor(const QPalette& palette) {
+    return withAlpha(palette.color(QPalette::Text), 0.55);
+}
+
+QFont captionFont(const QFont& base) {
+    QFont font = base;
+    // macOS sets captions at 10 points beside a 13-point body text.
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(qMax(7.0, base.pointSizeF() * 10.0 / 13.0));
+    else if (base.pixelSize() > 0)
+        font.setPixelSize(qMax(9, qRound(base.pixelSize() * 10.0 / 13.0)));
+    return font;
+}
+
+// AvatarView -----------------------------------------------------------------------------------
+
+AvatarView::AvatarView(QString name, QString email, qreal size, QWidget* parent)
+    : QWidget(parent)
+    , m_name(std::move(name))
+    , m_email(std::move(email))
+    , m_size(size) {
+    setAccessibleName(m_name);
+    setFixedSize(sizeHint());
+}
+
+void AvatarView::setPerson(const QString& name, const QString& email) {
+    m_name = name;
+    m_email = email;
+    setAccessibleName(m_name);
+    update();
+}
+
+QString AvatarView::initials(const QString& name) {
+    QStringList words;
+    QString word;
+    for (char32_t c : name.toUcs4()) {
+        if (isInitialsSeparator(c)) {
+            if (!word.isEmpty())
+                words << word;
+            word.clear();
+            if (words.size() == 2)
+                break;
+        } else {
+            word += QString::fromUcs4(&c, 1);
+        }
+    }
+    if (!word.isEmpty() && words.size() < 2)
+        words << word;
+    if (words.isEmpty())
+        return QStringLiteral("?");
+    QString result;
+    for (const QString& w : words)
+        result += firstCharacter(w);
+    return result.toUpper();
+}
+
+quint64 AvatarView::colorSeed(const QString& text) {
+    quint64 sum = 0;
+    for (char32_t c : text.toUcs4())
+        sum += c; // unsigned: wraps on overflow
+    return sum;
+}
+
+QColor AvatarView::color(const QString& email) {
+    return avatarPalette()[colorSeed(email.toLower()) % 8];
+}
+
+void AvatarView::paint(QPainter* painter, const QRectF& rect, const QString& name, const QString& email) {
+    const qreal size = qMin(rect.width(), rect.height());
+    const QRectF circle(rect.center().x() - size / 2, rect.center().y() - size / 2, size, size);
+    const QColor base = color(email);
+    QLinearGradient gradient(circle.topLeft(), circle.bottomLeft());
+    gradient.setColorAt(0, base.lighter(118));
+    gradient.setColorAt(1, base);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(gradient);
+    painter->drawEllipse(circle);
+    QFont font = painter->font();
+    font.setPixelSize(qMax(1, qRound(size * 0.4)));
+    font.setWeight(QFont::Medium);
+    painter->setFont(font);
+    painter->setPen(Qt::white);
+    painter->drawText(circle, Qt::AlignCenter, initials(name));
+    painter->restore();
+}
+
+QSize AvatarView::sizeHint() const {
+    const int side = qCeil(m_size);
+    return {side, side};
+}
+
+void AvatarView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    paint(&painter, QRectF(QPointF(0, 0), QSizeF(m_size, m_size)), m_name, m_email);
+}
+
+// BadgeLabel -----------------------------------------------------------------------------------
+
+BadgeLabel::BadgeLabel(QString text, QColor background, QColor foreground, QWidget* parent)
+    : QWidget(parent)
+    , m_text(std::move(text))
+    , m_background(std::move(background))
+    , m_foreground(std::move(foreground)) {
+    setAccessibleName(m_text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSizeF BadgeLabel::badgeSize(const QString& text, const QFont& base) {
+    const QFontMetricsF metrics(badgeFont(base));
+    return {metrics.horizontalAdvance(text) + 2 * badgeHorizontalPadding,
+            metrics.height() + 2 * badgeVerticalPadding};
+}
+
+qreal BadgeLabel::paint(QPainter* painter, const QPointF& topLeft, const QString& text,
+                        const QColor& background, const QColor& foreground, const QFont& base) {
+    const QSizeF size = badgeSize(text, base);
+    const QRectF rect(topLeft, size);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    fillRoundedRect(painter, rect, badgeCornerRadius, background);
+    painter->setFont(badgeFont(base));
+    painter->setPen(foreground);
+    painter->drawText(rect.adjusted(badgeHorizontalPadding, badgeVerticalPadding, -badgeHorizontalPadding,
+                                    -badgeVerticalPadding),
+                      Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter->restore();
+    return size.width();
+}
+
+QSize BadgeLabel::sizeHint() const {
+    return badgeSize(m_text, font()).toSize() + QSize(1, 0);
+}
+
+void BadgeLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QSizeF size = badgeSize(m_text, font());
+    paint(&painter, QPointF(0, (height() - size.height()) / 2), m_text, m_background, m_foreground, font());
+}
+
+// RefBadge -------------------------------------------------------------------------------------
+
+RefBadge::RefBadge(const GitRef& ref, QWidget* parent)
+    : BadgeLabel(ref.name, background(ref.kind), foreground(ref.kind), parent)
+    , m_ref(ref) {}
+
+QColor RefBadge::background(RefKind kind) {
+    switch (kind) {
+    case RefKind::Head:
+    case RefKind::LocalBranch:
+        return systemColor(SystemColor::Blue);
+    case RefKind::Tag:
+        return systemColor(SystemColor::Yellow);
+    case RefKind::RemoteBranch:
+        return withAlpha(systemColor(SystemColor::Gray), 0.75);
+    case RefKind::Other:
+        break;
+    }
+    return systemColor(SystemColor::Purple);
+}
+
+QColor RefBadge::foreground(RefKind kind) {
+    return kind == RefKind::Tag ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+// RefBadgeList ---------------------------------------------------------------------------------
+
+RefBadgeList::RefBadgeList(QList<GitRef> refs, int limit, QWidget* parent)
+    : QWidget(parent)
+    , m_refs(std::move(refs))
+    , m_limit(qMax(0, limit)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(int(spacing));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    rebuild();
+}
+
+void RefBadgeList::setRefs(const QList<GitRef>& refs) {
+    if (refs == m_refs)
+        return;
+    m_refs = refs;
+    rebuild();
+}
+
+void RefBadgeList::rebuild() {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const GitRef& ref : m_refs.first(qMin<qsizetype>(m_limit, m_refs.size()))) {
+        auto* badge = new RefBadge(ref, this);
+        badge->setObjectName(ref.fullName);
+        row->addWidget(badge, 0, Qt::AlignVCenter);
+    }
+    const QString overflow = overflowText(m_refs, m_limit);
+    if (!overflow.isEmpty()) {
+        auto* badge = new BadgeLabel(overflow, overflowBackground(), Qt::white, this);
+        badge->setObjectName(QStringLiteral("overflow"));
+        badge->setToolTip(overflowToolTip(m_refs, m_limit));
+        row->addWidget(badge, 0, Qt::AlignVCenter);
+    }
+}
+
+QString RefBadgeList::overflowText(const QList<GitRef>& refs, int limit) {
+    const qsizetype hidden = refs.size() - qMax(0, limit);
+    return hidden > 0 ? QStringLiteral("+") + QString::number(hidden) : QString();
+}
+
+QString RefBadgeList::overflowToolTip(const QList<GitRef>& refs, int limit) {
+    QStringList names;
+    for (qsizetype i = qMax(0, limit); i < refs.size(); ++i)
+        names << refs[i].name;
+    return names.join(QStringLiteral(", "));
+}
+
+QColor RefBadgeList::overflowBackground() {
+    return withAlpha(systemColor(SystemColor::Gray), 0.5);
+}
+
+qreal RefBadgeList::rowWidth(const QList<GitRef>& refs, int limit, const QFont& base) {
+    qreal width = 0;
+    int items = 0;
+    for (const GitRef& ref : refs.first(qMin<qsizetype>(qMax(0, limit), refs.size()))) {
+        width += BadgeLabel::badgeSize(ref.name, base).width();
+        ++items;
+    }
+    const QString overflow = overflowText(refs, limit);
+    if (!overflow.isEmpty()) {
+        width += BadgeLabel::badgeSize(overflow, base).width();
+        ++items;
+    }
+    return width + spacing * qMax(0, items - 1);
+}
+
+QRectF RefBadgeList::paint(QPainter* painter, const QRectF& rect, const QList<GitRef>& refs, int limit,
+                           const QFont& base) {
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
+    qreal x = rect.left();
+    auto top = [&](const QString& text) {
+        return rect.top() + (rect.height() - BadgeLabel::badgeSize(text, base).height()) / 2;
+    };
+    for (const GitRef& ref : refs.first(qMin<qsizetype>(qMax(0, limit), refs.size()))) {
+        x += BadgeLabel::paint(painter, QPointF(x, top(ref.name)), ref.name, RefBadge::background(ref.kind),
+                               RefBadge::foreground(ref.kind), base) +
+             spacing;
+    }
+    QRectF overflowRect;
+    const QString overflow = overflowText(refs, limit);
+    if (!overflow.isEmpty()) {
+        const QPointF origin(x, top(overflow));
+        const qreal width =
+            BadgeLabel::paint(painter, origin, overflow, overflowBackground(), Qt::white, base);
+        overflowRect = QRectF(origin, QSizeF(width, BadgeLabel::badgeSize(overflow, base).height()));
+    }
+    painter->restore();
+    return overflowRect;
+}
+
+// StatusBadge ----------------------------------------------------------------------------------
+
+StatusBadge::StatusBadge(ChangeStatus status, QWidget* parent)
+    : QWidget(parent)
+    , m_status(status) {
+    setAccessibleName(accessibilityLabel(status));
+    setFixedSize(sizeHint());
+}
+
+void StatusBadge::setStatus(ChangeStatus status) {
+    m_status = status;
+    setAccessibleName(accessibilityLabel(status));
+    update();
+}
+
+QString StatusBadge::letter(ChangeStatus status) {
+    switch (status) {
+    case ChangeStatus::Added:
+        return QStringLiteral("A");
+    case ChangeStatus::Modified:
+        return QStringLiteral("M");
+    case ChangeStatus::Deleted:
+        return QStringLiteral("D");
+    case ChangeStatus::Renamed:
+        return QStringLiteral("R");
+    case ChangeStatus::Copied:
+        return QStringLiteral("C");
+    case ChangeStatus::TypeChanged:
+        return QStringLiteral("T");
+    case ChangeStatus::Unmerged:
+        return QStringLiteral("U");
+    case ChangeStatus::Untracked:
+        return QStringLiteral("?");
+    case ChangeStatus::Unknown:
+        break;
+    }
+    return QStringLiteral("\u2022");
+}
+
+QColor StatusBadge::color(ChangeStatus status) {
+    switch (status) {
+    case ChangeStatus::Added:
+    case ChangeStatus::Untracked:
+        return systemColor(SystemColor::Green);
+    case ChangeStatus::Deleted:
+        return systemColor(SystemColor::Red);
+    case ChangeStatus::Renamed:
+    case ChangeStatus::Copied:
+        return systemColor(SystemColor::Purple);
+    case ChangeStatus::Unmerged:
+        return systemColor(SystemColor::Orange);
+    case ChangeStatus::Modified:
+    case ChangeStatus::TypeChanged:
+    case ChangeStatus::Unknown:
+        break;
+    }
+    return systemColor(SystemColor::Blue);
+}
+
+QString StatusBadge::accessibilityLabel(ChangeStatus status) {
+    switch (status) {
+    case ChangeStatus::Added:
+        return tr("added");
+    case ChangeStatus::Modified:
+        return tr("modified");
+    case ChangeStatus::Deleted:
+        return tr("deleted");
+    case ChangeStatus::Renamed:
+        return tr("renamed");
+    case ChangeStatus::Copied:
+        return tr("copied");
+    case ChangeStatus::TypeChanged:
+        return tr("type changed");
+    case ChangeStatus::Unmerged:
+        return tr("conflicted");
+    case ChangeStatus::Untracked:
+        return tr("untracked");
+    case ChangeStatus::Unknown:
+        break;
+    }
+    return tr("changed");
+}
+
+void StatusBadge::paint(QPainter* painter, const QRectF& rect, ChangeStatus status, const QFont& base) {
+    const QRectF tile(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    fillRoundedRect(painter, tile, badgeCornerRadius, color(status));
+    QFont font = captionFont(base);
+    font.setBold(true);
+    painter->setFont(font);
+    painter->setPen(Qt::white);
+    painter->drawText(tile, Qt::AlignCenter, letter(status));
+    painter->restore();
+}
+
+QSize StatusBadge::sizeHint() const {
+    return {int(side), int(side)};
+}
+
+void StatusBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(&painter, rect(), m_status, font());
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "git/GitTypes.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+class QPalette;
+
+// The recurring visual vocabulary of the windows: avatars, badges, ref badges and status tiles.
+// Each comes twice: as a small widget, and as static paint functions for item delegates (the
+// history and pull-request rows paint them without a widget per row). They hold no state beyond
+// the values they are given and run no commands.
+
+// The platform's named adaptive colours, in their light or dark variant by the palette.
+enum class SystemColor { Blue, Purple, Pink, Orange, Teal, Indigo, Green, Brown, Yellow, Red, Gray };
+QColor systemColor(SystemColor color, const QPalette& palette);
+QColor systemColor(SystemColor color); // for the application palette
+// The dimmed foreground used for secondary texts, and the text colour itself.
+QColor secondaryTextColor(const QPalette& palette);
+// The caption font: the small text of badges and tracking counts.
+QFont captionFont(const QFont& base = QFont());
+
+// A circular avatar with up to two initials.
+class AvatarView : public QWidget {
+    Q_OBJECT
+public:
+    AvatarView(QString name, QString email, qreal size, QWidget* parent = nullptr);
+
+    void setPerson(const QString& name, const QString& email);
+    const QString& name() const { return m_name; }
+    const QString& email() const { return m_email; }
+    qreal diameter() const { return m_size; }
+
+    // Up to two initials of the name's words (split at white space, ".", "_" and "-"); "?" without words.
+    static QString initials(const QString& name);
+    // The sum of the text's Unicode scalar values, wrapping at 64 bits.
+    static quint64 colorSeed(const QString& text);
+    // The palette colour for an e-mail address (its letter case does not matter).
+    static QColor color(const QString& email);
+    // Draws the avatar into the square of the given diameter at the rectangle's centre.
+    static void paint(QPainter* painter, const QRectF& rect, const QString& name, const QString& email);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+    QString m_email;
+    qreal m_size;
+};
+
+// Short text on a rounded, coloured tile.
+class BadgeLabel : public QWidget {
+    Q_OBJECT
+public:
+    BadgeLabel(QString text, QColor background, QColor foreground, QWidget* parent = nullptr);
+
+    const QString& text() const { return m_text; }
+    QColor background() const { return m_background; }
+    QColor foreground() const { return m_foreground; }
+
+    // The badge's size for a text in the given base font.
+    static QSizeF badgeSize(const QString& text, const QFont& base = QFont());
+    // Draws the badge with its top-left corner at the point; returns the badge's width.
+    static qreal paint(QPainter* painter, const QPointF& topLeft, const QString& text,
+                       const QColor& background, const QColor& foreground, const QFont& base = QFont());
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QColor m_background;
+    QColor m_foreground;
+};
+
+// A badge naming a ref, coloured by its kind.
+class RefBadge : public BadgeLabel {
+    Q_OBJECT
+public:
+    explicit RefBadge(const GitRef& ref, QWidget* parent = nullptr);
+
+    const GitRef& ref() const { return m_ref; }
+    // Background and foreground of a ref of that kind.
+    static QColor background(RefKind kind);
+    static QColor foreground(RefKind kind);
+
+private:
+    GitRef m_ref;
+};
+
+// The first `limit` refs as badges, then "+n" for the others with their names as tooltip.
+class RefBadgeList : public QWidget {
+    Q_OBJECT
+public:
+    RefBadgeList(QList<GitRef> refs, int limit, QWidget* parent = nullptr);
+
+    void setRefs(const QList<GitRef>& refs);
+    const QList<GitRef>& refs() const { return m_refs; }
+    int limit() const { return m_limit; }
+
+    static constexpr qreal spacing = 3;
+    // "+n" for the refs beyond the limit, or empty when all fit.
+    static QString overflowText(const QList<GitRef>& refs, int limit);
+    // The names of the refs beyond the limit, joined by ", ".
+    static QString overflowToolTip(const QList<GitRef>& refs, int limit);
+    static QColor overflowBackground();
+    // The width the row needs.
+    static qreal rowWidth(const QList<GitRef>& refs, int limit, const QFont& base = QFont());
+    // Draws the row from the rectangle's left edge, vertically centred, clipped to it; returns
+    // the rectangle the overflow badge took (empty without one), for tooltips.
+    static QRectF paint(QPainter* painter, const QRectF& rect, const QList<GitRef>& refs, int limit,
+                        const QFont& base = QFont());
+
+private:
+    void rebuild();
+
+    QList<GitRef> m_refs;
+    int m_limit;
+};
+
+// A letter tile for a file's change status.
+class StatusBadge : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusBadge(ChangeStatus status, QWidget* parent = nullptr);
+
+    void setStatus(ChangeStatus status);
+    ChangeStatus status() const { return m_status; }
+
+    static constexpr qreal side = 18;
+    static QString letter(ChangeStatus status);
+    static QColor color(ChangeStatus status);
+    // The word assistive technologies read ("modified", "conflicted", …).
+    static QString accessibilityLabel(ChangeStatus status);
+    // Draws the 18-point tile centred in the rectangle.
+    static void paint(QPainter* painter, const QRectF& rect, ChangeStatus status,
+                      const QFont& base = QFont());
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ChangeStatus m_status;
+};

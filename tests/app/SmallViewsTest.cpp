@@ -1,0 +1,182 @@
+#include "app/SmallViews.h"
+
+#include "app/DiffView.h"
+#include "support/GTestQt.h"
+
+#include <QAbstractItemModelTester>
+#include <QImage>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+GitRef ref(const QString& fullName) {
+    return *GitRef::fromFullName(fullName);
+}
+
+DiffLine line(qint64 id, DiffLine::Kind kind, const QString& text, std::optional<qint64> oldNumber = {},
+              std::optional<qint64> newNumber = {}) {
+    DiffLine l;
+    l.id = id;
+    l.kind = kind;
+    l.text = text;
+    l.oldNumber = oldNumber;
+    l.newNumber = newNumber;
+    return l;
+}
+
+} // namespace
+
+TEST(AvatarView, InitialsFromTheFirstTwoWords) {
+    const std::pair<QString, QString> cases[] = {
+        {"Ada Lovelace", "AL"},
+        {"Ada", "A"},
+        {"Jean-Luc Picard", "JL"},    // the halves of a hyphenated first name
+        {"  grace   hopper  ", "GH"}, // runs of blanks make no words
+        {"a.b_c d", "AB"},
+        {" ._-\t\n", "?"},
+        {"", "?"},
+        {QString::fromUtf8("\xC3\xA9lodie Dupont"), QString::fromUtf8("\xC3\x89"
+                                                                      "D")},  // é
+        {QString::fromUtf8("e\xCC\x81mile"), QString::fromUtf8("E\xCC\x81")}, // e + combining acute
+    };
+    for (const auto& [name, initials] : cases)
+        EXPECT_EQ(AvatarView::initials(name), initials) << name.toStdString();
+}
+
+TEST(AvatarView, ColourFollowsTheEmailWhateverItsCase) {
+    EXPECT_EQ(AvatarView::colorSeed("ab"), 97u + 98u);
+    // Scalar values, not UTF-16 units: U+1F600 counts once with its full value.
+    EXPECT_EQ(AvatarView::colorSeed(QString::fromUcs4(U"\U0001F600")), 0x1F600u);
+    EXPECT_EQ(AvatarView::color("Ada@Example.COM"), AvatarView::color("ada@example.com"));
+    // 'a' is 97, which is entry 1 of the palette (purple); 'h' is 104, entry 0 (blue).
+    EXPECT_EQ(AvatarView::color("A"), systemColor(SystemColor::Purple));
+    EXPECT_EQ(AvatarView::color("h"), systemColor(SystemColor::Blue));
+
+    AvatarView avatar("Ada Lovelace", "ada@example.com", 24);
+    EXPECT_EQ(avatar.accessibleName(), "Ada Lovelace");
+    EXPECT_EQ(avatar.sizeHint(), QSize(24, 24));
+}
+
+TEST(RefBadgeList, OverflowBadgeNamesTheHiddenRefs) {
+    const QList<GitRef> six{ref("refs/heads/main"), ref("refs/remotes/origin/main"),
+                            ref("refs/tags/v1"),    ref("refs/heads/feature"),
+                            ref("refs/tags/v2"),    ref("refs/heads/x")};
+    RefBadgeList list(six, 4);
+    const auto badges = list.findChildren<RefBadge*>();
+    ASSERT_EQ(badges.size(), 4);
+    EXPECT_EQ(badges[0]->text(), "main");
+    EXPECT_EQ(badges[1]->text(), "origin/main");
+    auto* overflow = list.findChild<BadgeLabel*>("overflow");
+    ASSERT_NE(overflow, nullptr);
+    EXPECT_EQ(overflow->text(), "+2");
+    EXPECT_EQ(overflow->toolTip(), "v2, x");
+    EXPECT_EQ(overflow->foreground(), QColor(Qt::white));
+    EXPECT_NEAR(overflow->background().alphaF(), 0.5, 0.01);
+
+    list.setRefs(six.first(4));
+    EXPECT_EQ(list.findChildren<RefBadge*>().size(), 4);
+    EXPECT_EQ(list.findChild<BadgeLabel*>("overflow"), nullptr);
+    EXPECT_EQ(RefBadgeList::overflowText(six.first(4), 4), "");
+
+    list.setRefs({});
+    EXPECT_TRUE(list.findChildren<BadgeLabel*>().isEmpty());
+}
+
+TEST(RefBadge, ColoursByKind) {
+    struct Case {
+        RefKind kind;
+        QColor background;
+        QColor foreground;
+    };
+    QColor remoteGray = systemColor(SystemColor::Gray);
+    remoteGray.setAlphaF(0.75f);
+    const Case cases[] = {
+        {RefKind::Head, systemColor(SystemColor::Blue), Qt::white},
+        {RefKind::LocalBranch, systemColor(SystemColor::Blue), Qt::white},
+        {RefKind::Tag, systemColor(SystemColor::Yellow), Qt::black},
+        {RefKind::RemoteBranch, remoteGray, Qt::white},
+        {RefKind::Other, systemColor(SystemColor::Purple), Qt::white},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RefBadge::background(c.kind), c.background) << int(c.kind);
+        EXPECT_EQ(RefBadge::foreground(c.kind), c.foreground) << int(c.kind);
+    }
+}
+
+TEST(StatusBadge, LetterColourAndLabelPerStatus) {
+    struct Case {
+        ChangeStatus status;
+        QString letter;
+        SystemColor color;
+        QString label;
+    };
+    const Case cases[] = {
+        {ChangeStatus::Added, "A", SystemColor::Green, "added"},
+        {ChangeStatus::Modified, "M", SystemColor::Blue, "modified"},
+        {ChangeStatus::Deleted, "D", SystemColor::Red, "deleted"},
+        {ChangeStatus::Renamed, "R", SystemColor::Purple, "renamed"},
+        {ChangeStatus::Copied, "C", SystemColor::Purple, "copied"},
+        {ChangeStatus::TypeChanged, "T", SystemColor::Blue, "type changed"},
+        {ChangeStatus::Unmerged, "U", SystemColor::Orange, "conflicted"},
+        {ChangeStatus::Untracked, "?", SystemColor::Green, "untracked"},
+        {ChangeStatus::Unknown, QString::fromUtf8("\xE2\x80\xA2"), SystemColor::Blue, "changed"},
+    };
+    for (const Case& c : cases) {
+        StatusBadge badge(c.status);
+        EXPECT_EQ(StatusBadge::letter(c.status), c.letter);
+        EXPECT_EQ(StatusBadge::color(c.status), systemColor(c.color)) << c.label.toStdString();
+        EXPECT_EQ(badge.accessibleName(), c.label);
+        EXPECT_EQ(badge.sizeHint(), QSize(18, 18));
+    }
+}
+
+TEST(DiffView, LeavesOutFileHeadersAndSaysWhenNothingRemains) {
+    DiffView view;
+    QAbstractItemModelTester tester(view.lineModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    view.setLines({line(0, DiffLine::Kind::FileHeader, "diff --git a/x b/x"),
+                   line(1, DiffLine::Kind::FileHeader, "diff --git a/y b/y")});
+    EXPECT_TRUE(view.isEmptyDiff());
+    EXPECT_EQ(view.emptyLabel()->text(), "No content changes");
+    EXPECT_EQ(view.emptyLabel()->textFormat(), Qt::PlainText);
+
+    view.setLines({line(0, DiffLine::Kind::FileHeader, "diff --git a/x b/x"),
+                   line(1, DiffLine::Kind::Hunk, "@@ -1,2 +1,2 @@"),
+                   line(2, DiffLine::Kind::Deletion, "old", 1, std::nullopt),
+                   line(3, DiffLine::Kind::Addition, "new", std::nullopt, 1),
+                   line(4, DiffLine::Kind::Context, "", 2, 2)});
+    EXPECT_FALSE(view.isEmptyDiff());
+    ASSERT_EQ(view.lineModel()->rowCount(), 4);
+    EXPECT_EQ(view.lineModel()->line(0).id, 1);
+    EXPECT_EQ(view.lineModel()->line(3).id, 4);
+
+    view.setLines({});
+    EXPECT_TRUE(view.isEmptyDiff());
+}
+
+TEST(DiffLineRow, MarkersTextAndTints) {
+    EXPECT_EQ(DiffLineRow::marker(DiffLine::Kind::Deletion), QString::fromUtf8("\xE2\x88\x92")); // minus sign
+    EXPECT_EQ(DiffLineRow::marker(DiffLine::Kind::Addition), "+");
+    EXPECT_EQ(DiffLineRow::marker(DiffLine::Kind::Context), "");
+    EXPECT_EQ(DiffLineRow::displayText(line(0, DiffLine::Kind::Context, "")), " ");
+    EXPECT_TRUE(DiffLineRow::isSecondaryText(DiffLine::Kind::Hunk));
+    EXPECT_TRUE(DiffLineRow::isSecondaryText(DiffLine::Kind::Meta));
+    EXPECT_FALSE(DiffLineRow::isSecondaryText(DiffLine::Kind::Addition));
+
+    // Drawn rows: a deletion is tinted red across the whole width, a context line not at all.
+    auto paintedRight = [](const DiffLine& l) {
+        QImage image(400, DiffLineRow::height(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        DiffLineRow::paint(&painter, image.rect(), l, QPalette());
+        painter.end();
+        return image.pixelColor(399, image.height() / 2);
+    };
+    const QColor deletion = paintedRight(line(0, DiffLine::Kind::Deletion, "x", 3, std::nullopt));
+    EXPECT_GT(deletion.red(), deletion.green() + 20);
+    const QColor addition = paintedRight(line(0, DiffLine::Kind::Addition, "x", std::nullopt, 3));
+    EXPECT_GT(addition.green(), addition.red() + 10);
+    EXPECT_EQ(paintedRight(line(0, DiffLine::Kind::Context, "x", 3, 3)), QColor(Qt::white));
+}
