@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QStringList>
+
+// The commands of pindrel-bench. Each takes the arguments after its name and returns the
+// program's exit code.
+int historyBench(const QStringList& arguments);

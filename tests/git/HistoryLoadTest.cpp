@@ -1,0 +1,158 @@
+#include "git/GitClient.h"
+#include "git/GitError.h"
+#include "support/Await.h"
+#include "support/GTestQt.h"
+#include "support/TempRepo.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+namespace {
+// The history loader's command: one more commit than the limit, over the given scope.
+QStringList logArguments(int limit,
+                         const QStringList& scope = {"--branches", "--remotes", "--tags", "HEAD"}) {
+    QStringList arguments{"log",
+                          "--date-order",
+                          "--decorate=full",
+                          "--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%cn%x1f%ce%x1f%ct%x1f%D%x1f%T%x1f%s%x1e",
+                          "-n",
+                          QString::number(limit + 1)};
+    return arguments + scope + QStringList{"--"};
+}
+
+// Commits written with git fast-import: each names its parents by subject and carries its own
+// committer date, so a history of thousands of commits takes a moment.
+class History {
+public:
+    void commit(const QString& subject, const QStringList& parents, const QString& isoUtc,
+                const QString& ref = "refs/heads/main") {
+        const int mark = ++m_count;
+        m_marks[subject] = mark;
+        const QByteArray who =
+            "Dev <dev@example.com> " +
+            QByteArray::number(QDateTime::fromString(isoUtc, Qt::ISODate).toSecsSinceEpoch()) + " +0000\n";
+        const QByteArray message = subject.toUtf8();
+        m_stream += "commit " + ref.toUtf8() + "\nmark :" + QByteArray::number(mark) + "\nauthor " + who +
+                    "committer " + who + "data " + QByteArray::number(message.size()) + "\n" + message + "\n";
+        for (qsizetype i = 0; i < parents.size(); ++i)
+            m_stream += (i ? "merge :" : "from :") + QByteArray::number(m_marks.value(parents[i])) + "\n";
+        m_stream += "\n";
+    }
+    void tag(const QString& name, const QString& subject) {
+        m_stream += "reset refs/tags/" + name.toUtf8() +
+                    "\nfrom :" + QByteArray::number(m_marks.value(subject)) + "\n\n";
+    }
+    void importInto(const TempRepo& repo) const { repo.git({"fast-import", "--quiet"}, m_stream); }
+
+private:
+    QByteArray m_stream;
+    QHash<QString, int> m_marks;
+    int m_count = 0;
+};
+
+QStringList subjects(const QList<Commit>& commits) {
+    QStringList list;
+    for (const Commit& commit : commits)
+        list << commit.subject;
+    return list;
+}
+
+QStringList rows(const GitClient::History& history) {
+    QStringList list;
+    for (const HistoryItem& item : history.items) {
+        if (!item.isMonth()) {
+            list << QStringLiteral("%1 lane %2")
+                        .arg(history.commits[item.index].subject)
+                        .arg(history.graph[item.index].nodeLane);
+            continue;
+        }
+        QStringList lanes;
+        for (const GraphLane& lane : item.lanes)
+            lanes << QString::number(lane.lane);
+        list << QStringLiteral("%1 %2 [%3]").arg(item.id(), item.title, lanes.join(' '));
+    }
+    return list;
+}
+} // namespace
+
+TEST(HistoryLoadTest, LoadsAMergedBranchWithItsGraphAndMonths) {
+    TempRepo repo;
+    History history;
+    history.commit("A", {}, "2024-02-20T10:00:00Z");
+    history.commit("B", {"A"}, "2024-03-01T10:00:00Z");
+    history.commit("C", {"B"}, "2024-03-02T10:00:00Z");
+    history.commit("D", {"B"}, "2024-03-03T10:00:00Z", "refs/heads/feature");
+    history.commit("M", {"C", "D"}, "2024-04-01T10:00:00Z");
+    history.tag("v1", "M");
+    history.importInto(repo);
+
+    const auto loaded = await(GitClient(repo.path()).loadHistory(logArguments(5000), 5000));
+    EXPECT_EQ(subjects(loaded.commits), QStringList({"M", "D", "C", "B", "A"}));
+    EXPECT_EQ(loaded.commits.first().refs.size(), 3); // HEAD, main, v1
+    EXPECT_FALSE(loaded.isTruncated);
+    EXPECT_EQ(loaded.maxLaneCount, 2);
+    ASSERT_EQ(loaded.graph.size(), loaded.commits.size());
+    EXPECT_EQ(rows(loaded), QStringList({
+                                "month-0 APRIL 2024 []",
+                                "M lane 0",
+                                "month-1 MARCH 2024 [0 1]",
+                                "D lane 1",
+                                "C lane 0",
+                                "B lane 0",
+                                "month-4 FEBRUARY 2024 [0]",
+                                "A lane 0",
+                            }));
+}
+
+TEST(HistoryLoadTest, CutsAtTheLimitOnlyWhenGitPrintsMore) {
+    // 5,001 commits: the full scope asks for 5,001 and keeps 5,000; one commit less in scope
+    // fills the limit exactly and is not a cut.
+    TempRepo repo;
+    History history;
+    QString parent;
+    const QDateTime start = QDateTime::fromString("2020-01-01T00:00:00Z", Qt::ISODate);
+    for (int i = 0; i < 5001; ++i) {
+        const QString subject = QString::number(i);
+        history.commit(subject, parent.isEmpty() ? QStringList() : QStringList{parent},
+                       start.addSecs(i * 3600).toString(Qt::ISODate));
+        parent = subject;
+    }
+    history.importInto(repo);
+    const GitClient client(repo.path());
+
+    const auto cut = await(client.loadHistory(logArguments(5000), 5000));
+    EXPECT_TRUE(cut.isTruncated);
+    EXPECT_EQ(cut.commits.size(), 5000);
+    EXPECT_EQ(cut.graph.size(), 5000);
+    EXPECT_EQ(cut.commits.first().subject, "5000");
+    EXPECT_EQ(cut.commits.last().subject, "1");
+    // The oldest kept commit's parent was cut off, so its lane runs on below the last row.
+    EXPECT_EQ(cut.graph.last().lanesAfter, QList<GraphLane>({{0, 0}}));
+    EXPECT_EQ(cut.items.last().hash, cut.commits.last().hash);
+
+    const auto exact = await(client.loadHistory(logArguments(5000, {"HEAD~1"}), 5000));
+    EXPECT_FALSE(exact.isTruncated);
+    EXPECT_EQ(exact.commits.size(), 5000);
+    EXPECT_TRUE(exact.graph.last().lanesAfter.isEmpty());
+}
+
+TEST(HistoryLoadTest, EmptyScopeGivesEmptyListsAndOneLane) {
+    TempRepo repo;
+    repo.commitFile("a.txt", "a", "first");
+    const auto loaded = await(GitClient(repo.path()).loadHistory(logArguments(5000, {"HEAD..HEAD"}), 5000));
+    EXPECT_TRUE(loaded.commits.isEmpty());
+    EXPECT_TRUE(loaded.graph.isEmpty());
+    EXPECT_TRUE(loaded.items.isEmpty());
+    EXPECT_FALSE(loaded.isTruncated);
+    EXPECT_EQ(loaded.maxLaneCount, 1);
+}
+
+TEST(HistoryLoadTest, GitFailureReachesTheCallerWithItsMessage) {
+    TempRepo repo; // no commits: HEAD names nothing
+    try {
+        await(GitClient(repo.path()).loadHistory(logArguments(5000), 5000));
+        FAIL() << "the load should fail";
+    } catch (const GitError& error) {
+        EXPECT_TRUE(error.message().contains("HEAD")) << error.message().toStdString();
+    }
+}
