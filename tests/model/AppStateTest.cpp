@@ -1,0 +1,232 @@
+#include "ModelTestSupport.h"
+#include "model/AppState.h"
+#include "model/FileWatcher.h"
+#include "support/Await.h"
+#include "support/GTestQt.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+class AppStateTest : public ::testing::Test {
+protected:
+    void SetUp() override { store().clear(); }
+    void TearDown() override { store().clear(); }
+
+    static QSettings& store() {
+        static QSettings settings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel"));
+        settings.sync();
+        return settings;
+    }
+    static QVariant stored(const QString& key) {
+        QSettings settings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel"));
+        return settings.value(key);
+    }
+    static void storeValue(const QString& key, const QVariant& value) {
+        QSettings settings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel"));
+        settings.setValue(key, value);
+    }
+    static QString root(const TempRepo& repo) { return QDir(repo.path()).canonicalPath(); }
+
+    AppState state{std::optional<GitHubCLI>()};
+};
+
+QStringList folders(int count) {
+    QStringList result;
+    for (int i = 0; i < count; ++i)
+        result << QStringLiteral("/nowhere/repo%1").arg(i);
+    return result;
+}
+
+} // namespace
+
+TEST_F(AppStateTest, StartsClosedWithTheFirstHelpTopicAndPrivateSettings) {
+    EXPECT_EQ(state.repository(), nullptr);
+    EXPECT_NE(state.gitHubAccount(), nullptr);
+    EXPECT_EQ(state.helpTopic(), HelpTopic::GettingStarted);
+    EXPECT_FALSE(state.hasLoadedRecentRepositories());
+    // Tests never touch the user's real settings.
+    EXPECT_TRUE(QSettings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel"))
+                    .fileName()
+                    .startsWith(TestEnvironment::scratchRoot()));
+}
+
+TEST_F(AppStateTest, OpeningASubfolderOpensTheWorkTreeLoadsAndWatchesIt) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("sub/a.txt"), "a", QStringLiteral("first"));
+    QSignalSpy repositories(&state, &AppState::repositoryChanged);
+    await(state.openRepository(repo.filePath(QStringLiteral("sub"))));
+
+    ASSERT_NE(state.repository(), nullptr);
+    EXPECT_EQ(repositories.count(), 1);
+    const auto model = state.repository();
+    EXPECT_EQ(model->url(), root(repo));
+    EXPECT_EQ(stored(AppState::lastRepositoryKey).toString(), root(repo));
+    EXPECT_EQ(state.recentRepositories(), QStringList{root(repo)});
+    EXPECT_EQ(stored(AppState::recentRepositoriesKey).toStringList(), QStringList{root(repo)});
+    EXPECT_EQ(model->commits().size(), 1);
+    EXPECT_EQ(model->localBranches().size(), 1);
+    EXPECT_EQ(model->workingCopyRevision(), 1);
+    ASSERT_NE(model->fileWatcher(), nullptr);
+    EXPECT_TRUE(model->fileWatcher()->isRunning());
+}
+
+TEST_F(AppStateTest, OpeningAFolderOutsideAWorkTreeReportsItAndForgetsTheFolder) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    await(state.openRepository(repo.path()));
+    const auto open = state.repository();
+
+    TempRepo folder(TempRepo::Kind::Empty);
+    state.rememberRecentRepository(folder.path());
+    QSignalSpy repositories(&state, &AppState::repositoryChanged);
+    await(state.openRepository(folder.path()));
+
+    ASSERT_TRUE(state.errorMessage().has_value());
+    const QString name = QDir(folder.path()).dirName();
+    EXPECT_TRUE(state.errorMessage()->startsWith(QStringLiteral("“") + name +
+                                                 QStringLiteral("” doesn’t appear to be a Git repository.\n\n")))
+        << state.errorMessage()->toStdString();
+    EXPECT_TRUE(state.errorMessage()->contains(QStringLiteral("not a git repository"))) << state.errorMessage()->toStdString();
+    EXPECT_EQ(state.recentRepositories(), QStringList{root(repo)});
+    EXPECT_EQ(state.repository(), open);
+    EXPECT_EQ(repositories.count(), 0);
+
+    // A later successful open leaves the message in place.
+    await(state.openRepository(repo.path()));
+    EXPECT_TRUE(state.errorMessage().has_value());
+}
+
+TEST_F(AppStateTest, ReopeningReplacesTheModelAndShutsTheOldOneDown) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    await(state.openRepository(repo.path()));
+    const auto first = state.repository();
+    ASSERT_NE(first->fileWatcher(), nullptr);
+    first->handleFileEvents(RepositoryChanges::All);
+    ASSERT_TRUE(first->hasRefreshTask());
+
+    await(state.openRepository(repo.path()));
+    EXPECT_NE(state.repository(), first);
+    EXPECT_EQ(first->fileWatcher(), nullptr);
+    EXPECT_FALSE(first->hasRefreshTask());
+    EXPECT_TRUE(first->pendingChanges().isEmpty());
+    EXPECT_NE(state.repository()->fileWatcher(), nullptr);
+    EXPECT_EQ(state.recentRepositories(), QStringList{root(repo)});
+}
+
+TEST_F(AppStateTest, AnEarlierSlowerOpenDoesNotWatchAModelThatWasReplaced) {
+    TempRepo big;
+    importCommits(big, 4000);
+    TempRepo small;
+    small.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+
+    QList<std::shared_ptr<RepositoryModel>> opened;
+    QObject::connect(&state, &AppState::repositoryChanged, [&] { opened << state.repository(); });
+    auto slow = state.openRepository(big.path());
+    auto quick = state.openRepository(small.path());
+    await(std::move(quick));
+    await(std::move(slow));
+
+    ASSERT_EQ(opened.size(), 2);
+    const auto current = state.repository();
+    EXPECT_EQ(current, opened.last());
+    for (const auto& model : opened)
+        if (model != current)
+            EXPECT_EQ(model->fileWatcher(), nullptr) << model->url().toStdString();
+    EXPECT_NE(current->fileWatcher(), nullptr);
+}
+
+TEST_F(AppStateTest, RecentListMovesToTheFrontWithoutDuplicatesAndKeepsTen) {
+    for (const QString& folder : folders(11))
+        state.rememberRecentRepository(folder);
+    EXPECT_EQ(state.recentRepositories().size(), 10);
+    EXPECT_EQ(state.recentRepositories().first(), QStringLiteral("/nowhere/repo10"));
+    EXPECT_FALSE(state.recentRepositories().contains(QStringLiteral("/nowhere/repo0")));
+    EXPECT_EQ(stored(AppState::recentRepositoriesKey).toStringList(), state.recentRepositories());
+
+    QSignalSpy changes(&state, &AppState::recentRepositoriesChanged);
+    state.rememberRecentRepository(QStringLiteral("/nowhere/./repo5/"));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(state.recentRepositories().size(), 10);
+    EXPECT_EQ(state.recentRepositories().first(), QStringLiteral("/nowhere/repo5"));
+    EXPECT_EQ(state.recentRepositories().count(QStringLiteral("/nowhere/repo5")), 1);
+
+    state.forgetRecentRepository(QStringLiteral("/nowhere/other/../repo5"));
+    EXPECT_FALSE(state.recentRepositories().contains(QStringLiteral("/nowhere/repo5")));
+    state.forgetRecentRepository(QStringLiteral("/not/listed")); // still notifies and saves
+    EXPECT_EQ(changes.count(), 3);
+}
+
+TEST_F(AppStateTest, LoadingTheRecentListReadsAtMostTenOnce) {
+    storeValue(AppState::recentRepositoriesKey, folders(12));
+    state.loadRecentRepositories();
+    EXPECT_EQ(state.recentRepositories(), folders(10));
+    EXPECT_TRUE(state.hasLoadedRecentRepositories());
+    storeValue(AppState::recentRepositoriesKey, QStringList{QStringLiteral("/changed")});
+    state.loadRecentRepositories();
+    EXPECT_EQ(state.recentRepositories(), folders(10));
+    state.saveRecentRepositories();
+    EXPECT_EQ(stored(AppState::recentRepositoriesKey).toStringList().size(), 10);
+}
+
+TEST_F(AppStateTest, WithoutAStoredListTheLastRepositoryIsTheRecentList) {
+    storeValue(AppState::lastRepositoryKey, QStringLiteral("/nowhere/last"));
+    state.loadRecentRepositories();
+    EXPECT_EQ(state.recentRepositories(), QStringList{QStringLiteral("/nowhere/last")});
+
+    AppState fresh{std::optional<GitHubCLI>()};
+    store().clear();
+    storeValue(AppState::recentRepositoriesKey, QStringLiteral("/single/entry")); // a one-element list in INI
+    fresh.loadRecentRepositories();
+    EXPECT_EQ(fresh.recentRepositories(), QStringList{QStringLiteral("/single/entry")});
+}
+
+TEST_F(AppStateTest, ClearingTheMenuIsNotUndoneByALaterLoad) {
+    storeValue(AppState::recentRepositoriesKey, folders(3));
+    state.clearRecentRepositories();
+    state.loadRecentRepositories();
+    EXPECT_TRUE(state.recentRepositories().isEmpty());
+    EXPECT_TRUE(stored(AppState::recentRepositoriesKey).toStringList().isEmpty());
+}
+
+TEST_F(AppStateTest, DisplayNamesTellRepositoriesOfTheSameNameApart) {
+    state.rememberRecentRepository(QStringLiteral("/home/work/app"));
+    state.rememberRecentRepository(QStringLiteral("/home/home/app"));
+    state.rememberRecentRepository(QStringLiteral("/home/solo"));
+    EXPECT_EQ(state.displayName(QStringLiteral("/home/work/app")), QStringLiteral("app — work"));
+    EXPECT_EQ(state.displayName(QStringLiteral("/home/home/app")), QStringLiteral("app — home"));
+    EXPECT_EQ(state.displayName(QStringLiteral("/home/solo")), QStringLiteral("solo"));
+}
+
+TEST_F(AppStateTest, RestoringOpensTheLastRepositoryOnlyWhenItStillExists) {
+    storeValue(AppState::lastRepositoryKey, QStringLiteral("/nowhere/vanished"));
+    await(state.restoreLastRepository());
+    EXPECT_EQ(state.repository(), nullptr);
+    EXPECT_EQ(state.errorMessage(), std::nullopt);
+    EXPECT_EQ(stored(AppState::lastRepositoryKey).toString(), QStringLiteral("/nowhere/vanished"));
+
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    AppState later{std::optional<GitHubCLI>()};
+    storeValue(AppState::lastRepositoryKey, repo.path());
+    await(later.restoreLastRepository());
+    ASSERT_NE(later.repository(), nullptr);
+    EXPECT_EQ(later.repository()->url(), root(repo));
+}
+
+TEST_F(AppStateTest, SettersNotifyOnlyOnChange) {
+    QSignalSpy topic(&state, &AppState::helpTopicChanged);
+    state.setHelpTopic(HelpTopic::GettingStarted);
+    state.setHelpTopic(HelpTopic::Conflicts);
+    state.setHelpTopic(HelpTopic::Conflicts);
+    EXPECT_EQ(topic.count(), 1);
+    QSignalSpy signIn(&state, &AppState::isShowingGitHubSignInChanged);
+    state.setIsShowingGitHubSignIn(true);
+    state.setIsShowingGitHubSignIn(true);
+    EXPECT_EQ(signIn.count(), 1);
+}

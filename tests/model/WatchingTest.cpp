@@ -1,0 +1,143 @@
+#include "GitTrace.h"
+#include "ModelTestSupport.h"
+#include "model/FileWatcher.h"
+#include "support/Await.h"
+#include "support/GTestQt.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A repository with one commit, loaded and watched.
+struct Watched {
+    TempRepo repo;
+    std::shared_ptr<RepositoryModel> model;
+
+    Watched() {
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+        model = makeModel(repo);
+        await(model->reloadAll());
+        await(model->startWatching());
+    }
+};
+
+bool hasPath(const RepositoryModel& model, const QString& path) {
+    return std::any_of(model.workingCopy().cbegin(), model.workingCopy().cend(),
+                       [&](const WorkingCopyItem& item) { return item.path == path; });
+}
+
+} // namespace
+
+TEST(Watching, AFileEditedOutsideReloadsTheWorkingCopyOnceAndNothingElse) {
+    Watched w;
+    ASSERT_NE(w.model->fileWatcher(), nullptr);
+    ASSERT_TRUE(w.model->fileWatcher()->isRunning());
+    QSignalSpy revisions(w.model.get(), &RepositoryModel::workingCopyRevisionChanged);
+    QSignalSpy history(w.model.get(), &RepositoryModel::isLoadingHistoryChanged);
+    QSignalSpy stashes(w.model.get(), &RepositoryModel::stashesChanged);
+
+    w.repo.write(QStringLiteral("a.txt"), "edited elsewhere\n");
+    ASSERT_TRUE(waitUntil([&] { return revisions.count() >= 1; }));
+    EXPECT_TRUE(hasPath(*w.model, QStringLiteral("a.txt")));
+    // Its own status run leaves nothing to react to: the model stays quiet.
+    spinFor(2000);
+    EXPECT_EQ(revisions.count(), 1);
+    EXPECT_EQ(history.count(), 0);
+    EXPECT_EQ(stashes.count(), 0);
+    EXPECT_FALSE(w.model->hasRefreshTask());
+}
+
+TEST(Watching, ACommitMadeOutsideReloadsRefsAndHistory) {
+    Watched w;
+    const QString commit = w.repo.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("second"));
+    ASSERT_TRUE(waitUntil([&] { return !w.model->commits().isEmpty() && w.model->commits().first().hash == commit; }));
+    EXPECT_EQ(w.model->localBranches().first().ref.name, QStringLiteral("main"));
+    EXPECT_TRUE(w.model->workingCopy().isEmpty());
+}
+
+TEST(Watching, FilesInNewFoldersAreSeen) {
+    Watched w;
+    QDir(w.repo.path()).mkpath(QStringLiteral("a/b"));
+    w.repo.write(QStringLiteral("a/b/c"), "");
+    EXPECT_TRUE(waitUntil([&] { return hasPath(*w.model, QStringLiteral("a/b/c")); }));
+}
+
+TEST(Watching, ABurstOfChangesCostsOneOrTwoPasses) {
+    Watched w;
+    QSignalSpy revisions(w.model.get(), &RepositoryModel::workingCopyRevisionChanged);
+    for (int i = 0; i < 200; ++i)
+        w.repo.write(QStringLiteral("burst/file%1.txt").arg(i), "x");
+    ASSERT_TRUE(waitUntil([&] { return w.model->workingCopy().size() == 200; }));
+    spinFor(1500);
+    EXPECT_GE(revisions.count(), 1);
+    EXPECT_LE(revisions.count(), 2);
+}
+
+TEST(Watching, ChangesDuringAndJustAfterAnOperationCauseNoReload) {
+    Watched w;
+    QSignalSpy revisions(w.model.get(), &RepositoryModel::workingCopyRevisionChanged);
+    await(w.model->performOperation(std::nullopt, RepositoryModel::Reloads::WorkingCopy, [&]() -> QCoro::Task<> {
+        w.repo.write(QStringLiteral("during.txt"), "d");
+        co_return;
+    }));
+    EXPECT_EQ(revisions.count(), 1); // the operation's own reload
+    w.repo.write(QStringLiteral("just-after.txt"), "j");
+    spinFor(1500);
+    EXPECT_EQ(revisions.count(), 1);
+    EXPECT_FALSE(w.model->hasRefreshTask());
+    EXPECT_TRUE(w.model->pendingChanges().isEmpty());
+}
+
+TEST(Watching, BatchesThatArriveDuringTheWaitJoinOnePass) {
+    Watched w;
+    GitTrace trace;
+    w.model->handleFileEvents(RepositoryChanges::WorkingCopy);
+    ASSERT_TRUE(w.model->hasRefreshTask());
+    spinFor(100);
+    w.model->handleFileEvents(RepositoryChanges::Stashes);
+    EXPECT_EQ(w.model->pendingChanges(), RepositoryChanges(RepositoryChanges::WorkingCopy | RepositoryChanges::Stashes));
+    ASSERT_TRUE(waitUntil([&] { return !w.model->hasRefreshTask(); }));
+    EXPECT_EQ(trace.count(QStringLiteral("status")), 1);
+    EXPECT_EQ(trace.count(QStringLiteral("stash")), 1);
+    EXPECT_EQ(trace.count(QStringLiteral("log")), 0);
+
+    // Refs reload refs, history and the working copy.
+    trace.clear();
+    w.model->handleFileEvents(RepositoryChanges::Refs);
+    ASSERT_TRUE(waitUntil([&] { return !w.model->hasRefreshTask(); }));
+    QStringList subcommands;
+    for (const QStringList& command : trace.commands())
+        subcommands << command.first();
+    EXPECT_EQ(subcommands, (QStringList{QStringLiteral("for-each-ref"), QStringLiteral("remote"), QStringLiteral("log"),
+                                        QStringLiteral("status"), QStringLiteral("rev-parse")}));
+}
+
+TEST(Watching, StoppingCancelsTheScheduledRefreshAndDropsLaterEvents) {
+    Watched w;
+    GitTrace trace;
+    w.model->handleFileEvents(RepositoryChanges::All);
+    w.model->stopWatching();
+    EXPECT_EQ(w.model->fileWatcher(), nullptr);
+    EXPECT_FALSE(w.model->hasRefreshTask());
+    EXPECT_TRUE(w.model->pendingChanges().isEmpty());
+    w.model->handleFileEvents(RepositoryChanges::All);
+    w.repo.write(QStringLiteral("late.txt"), "l");
+    spinFor(1200);
+    EXPECT_TRUE(trace.commands().isEmpty());
+    // A stopped model never watches again.
+    await(w.model->startWatching());
+    EXPECT_EQ(w.model->fileWatcher(), nullptr);
+}
+
+TEST(Watching, ADroppedModelIsNotKeptAliveByItsWatcherOrRefresh) {
+    Watched w;
+    QPointer<RepositoryModel> watch = w.model.get();
+    w.model->handleFileEvents(RepositoryChanges::WorkingCopy);
+    w.model.reset();
+    EXPECT_TRUE(watch.isNull());
+    w.repo.write(QStringLiteral("after.txt"), "a");
+    spinFor(1000); // late batches find no model
+}
