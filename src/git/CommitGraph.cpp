@@ -70,6 +70,8 @@ QList<GraphRow> layout(const QList<Commit>& commits) {
         }
         row.nodeLane = int(k);
         row.nodeColor = colors[k];
+        // At most one line per slot from above and one per parent: one allocation per row.
+        row.segments.reserve(lanes.size() + commit.parents.size());
 
         // Lines from above: lanes waiting for another commit pass through; every lane waiting
         // for this one bends into the node, and all but the node's own lane end there.
@@ -111,6 +113,7 @@ QList<GraphRow> layout(const QList<Commit>& commits) {
             colors.removeLast();
         }
 
+        row.lanesAfter.reserve(lanes.size());
         for (qsizetype l = 0; l < lanes.size(); ++l) {
             if (lanes[l])
                 row.lanesAfter.append({int(l), colors[l]});
