@@ -1,17 +1,140 @@
 #include "model/RepositoryModel.h"
 
-// Pull-request operations and the pull-request sheet's helpers.
-// Placeholder bodies until the operations are written.
+using namespace Qt::StringLiterals;
 
-QCoro::Task<PullRequestDetail> RepositoryModel::loadPullRequestDetail(qint64) {
-    throw GitError(QStringLiteral("not available"));
-    co_return PullRequestDetail{};
+namespace {
+
+const QString detailFields =
+    u"number,title,state,isDraft,author,headRefName,baseRefName,createdAt,updatedAt,url,labels,reviewDecision,body,"
+    u"comments,reviews,files,commits,statusCheckRollup,mergeable,additions,deletions,changedFiles"_s;
+const QSet<int> success{0};
+
+// Every pull-request step starts here; in an operation it runs inside the pattern, so the
+// message becomes the operation's error.
+GitHubCLI requireGitHub(const std::optional<GitHubCLI>& gitHub) {
+    if (!gitHub)
+        throw GitError(RepositoryModel::missingGitHubCLIMessage);
+    return *gitHub;
 }
-QCoro::Task<> RepositoryModel::checkoutPullRequest(qint64) { co_return; }
-QCoro::Task<> RepositoryModel::mergePullRequest(qint64, PullRequestMergeMethod, bool) { co_return; }
-QCoro::Task<> RepositoryModel::closePullRequest(qint64) { co_return; }
-QCoro::Task<bool> RepositoryModel::commentOnPullRequest(qint64, QString) { co_return false; }
-QCoro::Task<> RepositoryModel::createPullRequest(QString, QString, QString, bool) { co_return; }
-QCoro::Task<QString> RepositoryModel::defaultBaseBranch() { co_return QStringLiteral("main"); }
-QStringList RepositoryModel::remoteBranchNames() const { return {}; }
-QCoro::Task<QString> RepositoryModel::lastCommitSubject() { co_return QString(); }
+
+} // namespace
+
+QCoro::Task<PullRequestDetail> RepositoryModel::loadPullRequestDetail(qint64 number) {
+    auto self = shared_from_this();
+    const GitHubCLI cli = requireGitHub(gitHub());
+    const QStringList arguments{u"pr"_s, u"view"_s, QString::number(number), u"--json"_s, detailFields};
+    co_return co_await runJSON<PullRequestDetail>(cli, arguments, &decodePullRequestDetail);
+}
+
+QCoro::Task<> RepositoryModel::checkoutPullRequest(qint64 number) {
+    auto self = shared_from_this();
+    const QStringList arguments{u"pr"_s, u"checkout"_s, QString::number(number)};
+    co_await performOperation(u"Checking out pull request…"_s, Reloads::All, [this, arguments]() -> QCoro::Task<> {
+        const GitHubCLI cli = requireGitHub(gitHub());
+        co_await cli.run(arguments, std::nullopt, success);
+    });
+}
+
+QCoro::Task<> RepositoryModel::mergePullRequest(qint64 number, PullRequestMergeMethod method, bool deleteBranch) {
+    auto self = shared_from_this();
+    QStringList arguments{u"pr"_s, u"merge"_s, QString::number(number), u"--"_s + rawValue(method)};
+    if (deleteBranch)
+        arguments << u"--delete-branch"_s;
+    co_await performOperation(u"Merging pull request…"_s, Reloads::All, [this, arguments]() -> QCoro::Task<> {
+        const GitHubCLI cli = requireGitHub(gitHub());
+        co_await cli.run(arguments, std::nullopt, success);
+    });
+    co_await loadPullRequests();
+}
+
+QCoro::Task<> RepositoryModel::closePullRequest(qint64 number) {
+    auto self = shared_from_this();
+    const QStringList arguments{u"pr"_s, u"close"_s, QString::number(number)};
+    co_await performOperation(std::nullopt, Reloads::None, [this, arguments]() -> QCoro::Task<> {
+        const GitHubCLI cli = requireGitHub(gitHub());
+        co_await cli.run(arguments, std::nullopt, success);
+    });
+    co_await loadPullRequests();
+}
+
+QCoro::Task<bool> RepositoryModel::commentOnPullRequest(qint64 number, QString body) {
+    auto self = shared_from_this();
+    const QStringList arguments{u"pr"_s, u"comment"_s, QString::number(number), u"--body-file"_s, u"-"_s};
+    const QByteArray input = body.toUtf8();
+    co_return co_await performOperation(std::nullopt, Reloads::None, [this, arguments, input]() -> QCoro::Task<> {
+        const GitHubCLI cli = requireGitHub(gitHub());
+        co_await cli.run(arguments, input, success);
+    });
+}
+
+QCoro::Task<> RepositoryModel::createPullRequest(QString title, QString body, QString base, bool draft) {
+    auto self = shared_from_this();
+    const std::optional<SidebarRef> branch = currentBranch();
+    if (!branch) {
+        setOperationError(u"Check out a branch before creating a pull request."_s);
+        co_return;
+    }
+    QStringList arguments{u"pr"_s,   u"create"_s, u"--title"_s, title, u"--body-file"_s,
+                          u"-"_s,    u"--base"_s, base,         u"--head"_s, branch->ref.name};
+    if (draft)
+        arguments << u"--draft"_s;
+    // A live upstream that already has every commit needs no push.
+    const bool needsPush = branch->upstream.isEmpty() || branch->isUpstreamGone || branch->ahead >= 1;
+    const QByteArray input = body.toUtf8();
+    const bool created = co_await performOperation(
+        u"Creating pull request…"_s, Reloads::All, [this, arguments, input, needsPush]() -> QCoro::Task<> {
+            const GitHubCLI cli = requireGitHub(gitHub());
+            if (needsPush) {
+                const QStringList push = pushArguments(false);
+                co_await git().run(push, std::nullopt, success);
+            }
+            co_await cli.run(arguments, input, success);
+        });
+    if (!created)
+        co_return;
+    setPullRequestFilter(PullRequestFilter::Open);
+    setSidebarSelection(SidebarSelection::pullRequests());
+    co_await loadPullRequests();
+}
+
+QCoro::Task<QString> RepositoryModel::defaultBaseBranch() {
+    auto self = shared_from_this();
+    const QString remote = preferredRemote().value_or(u"origin"_s);
+    const QString prefix = remote + QLatin1Char('/');
+    const QStringList arguments{u"symbolic-ref"_s, u"--short"_s, u"refs/remotes/"_s + remote + u"/HEAD"_s};
+    QString head;
+    try {
+        head = (co_await git().run(arguments, std::nullopt, success)).trimmed();
+    } catch (const GitError&) {
+        head.clear();
+    }
+    if (head.startsWith(prefix))
+        co_return head.mid(prefix.size());
+
+    const QStringList names = remoteBranchNames();
+    for (const QString& candidate : {u"main"_s, u"master"_s, u"develop"_s})
+        if (names.contains(candidate))
+            co_return candidate;
+    co_return names.isEmpty() ? u"main"_s : names.first();
+}
+
+QStringList RepositoryModel::remoteBranchNames() const {
+    const QString prefix = preferredRemote().value_or(u"origin"_s) + QLatin1Char('/');
+    QStringList names;
+    for (const SidebarRef& branch : remoteBranches())
+        if (branch.ref.name.startsWith(prefix))
+            names.append(branch.ref.name.mid(prefix.size()));
+    return names;
+}
+
+QCoro::Task<QString> RepositoryModel::lastCommitSubject() {
+    auto self = shared_from_this();
+    const QStringList arguments{u"log"_s, u"-1"_s, u"--format=%s"_s};
+    QString subject;
+    try {
+        subject = (co_await git().run(arguments, std::nullopt, success)).trimmed();
+    } catch (const GitError&) {
+        subject.clear();
+    }
+    co_return subject;
+}

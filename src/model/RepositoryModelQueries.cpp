@@ -1,29 +1,118 @@
 #include "model/RepositoryModel.h"
 
-// Commit and file detail queries. Placeholder bodies until the queries are written.
+#include "git/GitParser.h"
 
-QCoro::Task<Commit> RepositoryModel::loadCommit(QString) {
-    throw GitError(QStringLiteral("not available"));
-    co_return Commit{};
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Paths handed to these queries are file names, never patterns.
+const QString literalPathspecs = u"--literal-pathspecs"_s;
+const QSet<int> success{0};
+// A new file differs from the null device, which git answers with 1.
+const QSet<int> successOrDifferent{0, 1};
+
+constexpr qsizetype binaryProbeLength = 8000;
+constexpr qsizetype contentsLimit = 524288;
+
+// A size as file sizes are usually shown: decimal units, whole numbers up to kilobytes,
+// one decimal for megabytes and two above.
+QString formattedFileSize(qint64 bytes) {
+    const int precision = bytes < 1000 * 1000 ? 0 : bytes < 1000LL * 1000 * 1000 ? 1 : 2;
+    return QLocale().formattedDataSize(bytes, precision, QLocale::DataSizeSIFormat);
 }
-QCoro::Task<QList<FileChange>> RepositoryModel::loadChanges(Commit) {
-    throw GitError(QStringLiteral("not available"));
-    co_return QList<FileChange>{};
-}
-QCoro::Task<QList<DiffLine>> RepositoryModel::diff(FileChange, Commit) {
-    throw GitError(QStringLiteral("not available"));
-    co_return QList<DiffLine>{};
-}
-QCoro::Task<QList<DiffLine>> RepositoryModel::diff(WorkingCopyItem) {
-    throw GitError(QStringLiteral("not available"));
-    co_return QList<DiffLine>{};
-}
-QCoro::Task<QString> RepositoryModel::fileContents(QString, QString) {
-    throw GitError(QStringLiteral("not available"));
-    co_return QString();
-}
+
+} // namespace
+
 QStringList RepositoryModel::parentRevisionArguments(const Commit& commit) {
     if (commit.parents.isEmpty())
-        return {QStringLiteral("--root"), commit.hash};
+        return {u"--root"_s, commit.hash};
     return {commit.parents.first(), commit.hash};
+}
+
+QCoro::Task<Commit> RepositoryModel::loadCommit(QString hash) {
+    auto self = shared_from_this();
+    const QStringList arguments{u"show"_s, u"-s"_s, u"--decorate=full"_s,
+                                u"--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%cn%x1f%ce%x1f%ct%x1f%D%x1f%T%x1f%s%x1f%B"_s,
+                                hash};
+    const QString output = co_await git().run(arguments, std::nullopt, success);
+    std::optional<Commit> commit = Commit::fromLogRecord(output);
+    if (!commit)
+        throw GitError(u"Unable to read commit "_s + hash + u"."_s);
+    co_return *commit;
+}
+
+QCoro::Task<QList<FileChange>> RepositoryModel::loadChanges(Commit commit) {
+    auto self = shared_from_this();
+    const QStringList range = parentRevisionArguments(commit);
+    const QStringList common{u"diff-tree"_s, u"-r"_s, u"-M"_s, u"--no-commit-id"_s, u"-z"_s};
+    const QStringList nameStatusArguments = common + QStringList{u"--name-status"_s} + range;
+    const QStringList numstatArguments = common + QStringList{u"--numstat"_s} + range;
+    // Both listings run at once. The name-status failure wins over the numstat one, and the
+    // other run is still awaited before the error leaves.
+    QCoro::Task<QString> nameStatusTask = git().run(nameStatusArguments, std::nullopt, success);
+    QCoro::Task<QString> numstatTask = git().run(numstatArguments, std::nullopt, success);
+    std::exception_ptr failure;
+    QString nameStatus, numstat;
+    try {
+        nameStatus = co_await std::move(nameStatusTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        numstat = co_await std::move(numstatTask);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return GitParser::parseNameStatus(nameStatus, numstat);
+}
+
+QCoro::Task<QList<DiffLine>> RepositoryModel::diff(FileChange change, Commit commit) {
+    auto self = shared_from_this();
+    QStringList arguments{literalPathspecs, u"diff-tree"_s, u"-p"_s, u"-M"_s, u"--no-commit-id"_s};
+    // The old path first, so that git can pair a rename.
+    arguments << parentRevisionArguments(commit) << u"--"_s;
+    if (change.oldPath)
+        arguments << *change.oldPath;
+    arguments << change.path;
+    const QString output = co_await git().run(arguments, std::nullopt, success);
+    co_return GitParser::parseDiff(output);
+}
+
+QCoro::Task<QString> RepositoryModel::fileContents(QString path, QString revision) {
+    auto self = shared_from_this();
+    const QStringList arguments{literalPathspecs, u"show"_s, revision + QLatin1Char(':') + path};
+    const QByteArray data = co_await git().runData(arguments, std::nullopt, success);
+    if (data.left(binaryProbeLength).contains('\0'))
+        co_return u"Binary file ("_s + formattedFileSize(data.size()) + u")"_s;
+    if (data.size() <= contentsLimit)
+        co_return QString::fromUtf8(data);
+    co_return QString::fromUtf8(data.left(contentsLimit)) + u"\n\n… file truncated"_s;
+}
+
+QCoro::Task<QList<DiffLine>> RepositoryModel::diff(WorkingCopyItem item) {
+    auto self = shared_from_this();
+    QStringList arguments{literalPathspecs, u"diff"_s};
+    switch (item.area) {
+    case WorkingCopyItem::Area::Staged:
+        arguments << u"--cached"_s << u"-M"_s << u"--"_s;
+        if (item.originalPath)
+            arguments << *item.originalPath;
+        arguments << item.path;
+        break;
+    case WorkingCopyItem::Area::Unstaged:
+        arguments << u"--"_s << item.path;
+        break;
+    case WorkingCopyItem::Area::Untracked:
+        arguments << u"--no-index"_s << u"--"_s << u"/dev/null"_s << item.path;
+        break;
+    }
+    const QSet<int>& accepted = item.area == WorkingCopyItem::Area::Untracked ? successOrDifferent : success;
+    const QString output = co_await git().run(arguments, std::nullopt, accepted);
+    co_return GitParser::parseDiff(output);
 }

@@ -1,0 +1,132 @@
+#include "OperationFixture.h"
+
+#include <QFile>
+
+namespace {
+
+Commit commitRecord(const TempRepo& repo, const QString& rev) {
+    Commit commit;
+    commit.hash = repo.git({QStringLiteral("rev-parse"), rev}).trimmed();
+    const QString parents =
+        repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%P"), commit.hash}).trimmed();
+    commit.parents = parents.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return commit;
+}
+
+class HistoryOperationsTest : public OperationFixture {
+protected:
+    void SetUp() override {
+        root = repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("root"));
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
+        repo.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("side work"));
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+        single = repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("main work"));
+        repo.git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"), QStringLiteral("--no-edit"),
+                  QStringLiteral("side")});
+        mergeCommit = repo.head();
+        model = makeModel();
+    }
+
+    QString root, single, mergeCommit;
+    std::shared_ptr<RepositoryModel> model;
+};
+
+TEST_F(HistoryOperationsTest, CherryPickAndRevertPassTheMainlineOnlyForMerges) {
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("work"), root});
+    loadAll(*model);
+
+    await(model->cherryPick(commitRecord(repo, single)));
+    EXPECT_TRUE(ran({QStringLiteral("cherry-pick"), single}));
+    await(model->cherryPick(commitRecord(repo, mergeCommit)));
+    EXPECT_TRUE(ran({QStringLiteral("cherry-pick"), QStringLiteral("-m"), QStringLiteral("1"), mergeCommit}));
+    EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
+    EXPECT_TRUE(QFile::exists(repo.filePath(QStringLiteral("b.txt"))));
+    EXPECT_TRUE(QFile::exists(repo.filePath(QStringLiteral("c.txt"))));
+
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+    trace.clear();
+    await(model->revert(commitRecord(repo, mergeCommit)));
+    EXPECT_TRUE(ran({QStringLiteral("revert"), QStringLiteral("--no-edit"), QStringLiteral("-m"), QStringLiteral("1"),
+                     mergeCommit}));
+    await(model->revert(commitRecord(repo, single)));
+    EXPECT_TRUE(ran({QStringLiteral("revert"), QStringLiteral("--no-edit"), single}));
+    EXPECT_FALSE(model->operationError());
+    EXPECT_FALSE(QFile::exists(repo.filePath(QStringLiteral("b.txt"))));
+
+    // A root commit has no parent to name: no mainline either (Git refuses the empty pick).
+    trace.clear();
+    await(model->cherryPick(commitRecord(repo, root)));
+    EXPECT_TRUE(ran({QStringLiteral("cherry-pick"), root}));
+    EXPECT_TRUE(model->operationError());
+
+    EXPECT_EQ(activities, (QStringList{QStringLiteral("Cherry-picking…"), QStringLiteral("Cherry-picking…"),
+                                       QStringLiteral("Reverting…"), QStringLiteral("Reverting…"),
+                                       QStringLiteral("Cherry-picking…")}));
+    EXPECT_FALSE(model->activity());
+    EXPECT_EQ(model->runningOperations(), 0);
+}
+
+TEST_F(HistoryOperationsTest, ResetPassesTheModeAndCheckoutCommitDetaches) {
+    const struct {
+        ResetMode mode;
+        QString flag;
+    } cases[] = {{ResetMode::Soft, QStringLiteral("--soft")},
+                 {ResetMode::Mixed, QStringLiteral("--mixed")},
+                 {ResetMode::Hard, QStringLiteral("--hard")}};
+    for (const auto& c : cases) {
+        trace.clear();
+        await(model->reset(single, c.mode));
+        EXPECT_TRUE(ran({QStringLiteral("reset"), c.flag, single})) << c.flag.toStdString();
+        EXPECT_EQ(repo.head(), single);
+        EXPECT_TRUE(reloadedEverything());
+        repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), mergeCommit});
+    }
+    EXPECT_EQ(activities, QStringList(3, QStringLiteral("Resetting…")));
+
+    await(model->checkoutCommit(single));
+    EXPECT_TRUE(ran({QStringLiteral("switch"), QStringLiteral("--detach"), single}));
+    EXPECT_EQ(activities.last(), QStringLiteral("Checking out commit…"));
+    EXPECT_EQ(repo.head(), single);
+    EXPECT_FALSE(model->currentBranch());
+}
+
+TEST_F(HistoryOperationsTest, ContinueAndAbortFollowTheOperationInProgress) {
+    // A cherry-pick that conflicts leaves the pick in progress; aborting ends it.
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("clash"), root});
+    repo.commitFile(QStringLiteral("c.txt"), "other\n", QStringLiteral("clash"));
+    loadAll(*model);
+    await(model->cherryPick(commitRecord(repo, single)));
+    ASSERT_TRUE(model->operationError());
+    EXPECT_TRUE(model->operationError()->contains(QStringLiteral("conflict"))) << model->operationError()->toStdString();
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::CherryPicking);
+    await(model->abortOperation());
+    EXPECT_TRUE(ran({QStringLiteral("cherry-pick"), QStringLiteral("--abort")}));
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::None);
+
+    // A rebase that stops is continued once the conflict is resolved.
+    EXPECT_NE(repo.gitStatus({QStringLiteral("rebase"), QStringLiteral("main")}), 0);
+    await(model->reloadAll());
+    ASSERT_EQ(model->operationState(), RepositoryOperationState::Rebasing);
+    repo.write(QStringLiteral("c.txt"), "resolved\n");
+    repo.git({QStringLiteral("add"), QStringLiteral("c.txt")});
+    trace.clear();
+    await(model->continueOperation());
+    EXPECT_TRUE(ran({QStringLiteral("rebase"), QStringLiteral("--continue")}));
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::None);
+    EXPECT_EQ(activities.mid(activities.size() - 2), (QStringList{QStringLiteral("Aborting…"), QStringLiteral("Continuing…")}));
+}
+
+TEST_F(HistoryOperationsTest, ContinueAndAbortDoNothingWithoutAnOperation) {
+    loadAll(*model);
+    const auto before = model->ignoreFileEventsUntil();
+    const qint64 revision = model->workingCopyRevision();
+    await(model->continueOperation());
+    await(model->abortOperation());
+    EXPECT_TRUE(trace.commands().isEmpty());
+    EXPECT_TRUE(activities.isEmpty());
+    EXPECT_EQ(model->runningOperations(), 0);
+    EXPECT_EQ(model->ignoreFileEventsUntil(), before);
+    EXPECT_EQ(model->workingCopyRevision(), revision);
+}
+
+} // namespace
