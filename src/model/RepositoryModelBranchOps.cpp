@@ -1,3 +1,4 @@
+#include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
 
 #include <algorithm>
@@ -33,10 +34,12 @@ QStringList splitOnce(const QString& name) {
 // The remote and the branch of a remote branch's short name. Remote names may hold "/",
 // so the longest known remote that prefixes the name wins; without one the name is split
 // at its first "/". None when the name has no branch part.
-std::optional<std::pair<QString, QString>> splitRemoteBranch(const QString& name, const QStringList& remotes) {
+std::optional<std::pair<QString, QString>> splitRemoteBranch(const QString& name,
+                                                             const QStringList& remotes) {
     const QString* best = nullptr;
     for (const QString& remote : remotes) {
-        if (remote.isEmpty() || name.size() <= remote.size() + 1 || !name.startsWith(remote + QLatin1Char('/')))
+        if (remote.isEmpty() || name.size() <= remote.size() + 1 ||
+            !name.startsWith(remote + QLatin1Char('/')))
             continue;
         if (!best || remote.size() > best->size())
             best = &remote;
@@ -69,7 +72,7 @@ QCoro::Task<> RepositoryModel::checkout(SidebarRef ref) {
     auto self = shared_from_this();
     const QString name = ref.ref.name;
     const RefKind kind = ref.ref.kind;
-    co_await performOperation(u"Checking out "_s + name + u"…"_s, Reloads::All, [this, name, kind]() -> QCoro::Task<> {
+    const OperationWork work = [this, name, kind]() -> QCoro::Task<> {
         QStringList arguments{u"switch"_s};
         switch (kind) {
         case RefKind::LocalBranch:
@@ -78,8 +81,9 @@ QCoro::Task<> RepositoryModel::checkout(SidebarRef ref) {
         case RefKind::RemoteBranch: {
             // The local branches are read now, once the progress text shows.
             const QString local = localBranchName(name, remotes());
-            const bool exists = std::any_of(localBranches().cbegin(), localBranches().cend(),
-                                            [&](const SidebarRef& branch) { return branch.ref.name == local; });
+            const bool exists =
+                std::any_of(localBranches().cbegin(), localBranches().cend(),
+                            [&](const SidebarRef& branch) { return branch.ref.name == local; });
             if (exists)
                 arguments << endOfOptions << local;
             else
@@ -93,7 +97,9 @@ QCoro::Task<> RepositoryModel::checkout(SidebarRef ref) {
             break;
         }
         co_await runGit(arguments);
-    });
+    };
+    const QString progress = u"Checking out "_s + name + u"…"_s;
+    co_await performOperation(progress, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::createBranch(QString name, std::optional<QString> startPoint, bool checkOut) {
@@ -109,32 +115,32 @@ QCoro::Task<> RepositoryModel::createBranch(QString name, std::optional<QString>
         if (startPoint)
             arguments << *startPoint;
     }
-    co_await performOperation(u"Creating branch…"_s, Reloads::All,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(u"Creating branch…"_s, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::deleteBranch(SidebarRef ref, bool force) {
     auto self = shared_from_this();
     bool needsConfirmation = false;
     const QStringList arguments{u"branch"_s, force ? u"-D"_s : u"-d"_s, endOfOptions, ref.ref.name};
-    co_await performOperation(u"Deleting branch…"_s, Reloads::All,
-                              [this, arguments, force, &needsConfirmation]() -> QCoro::Task<> {
-                                  try {
-                                      co_await runGit(arguments);
-                                  } catch (const GitError& error) {
-                                      // Git's refusal to lose commits becomes a question, not an error.
-                                      if (force || !error.message().contains(u"not fully merged"_s))
-                                          throw;
-                                      needsConfirmation = true;
-                                  }
-                              });
+    const OperationWork work = [this, arguments, force, &needsConfirmation]() -> QCoro::Task<> {
+        try {
+            co_await runGit(arguments);
+        } catch (const GitError& error) {
+            // Git's refusal to lose commits becomes a question, not an error.
+            if (force || !error.message().contains(u"not fully merged"_s))
+                throw;
+            needsConfirmation = true;
+        }
+    };
+    co_await performOperation(u"Deleting branch…"_s, Reloads::All, work);
     if (!needsConfirmation)
         co_return;
     std::weak_ptr<RepositoryModel> weak = self;
-    setPendingConfirmation(PendingConfirmation(u"“"_s + ref.ref.name + u"” is not fully merged."_s,
-                                               u"Deleting it may lose commits that aren’t on any other branch."_s,
-                                               u"Delete Anyway"_s, true,
-                                               [weak, ref] { return forceDeleteBranch(weak, ref); }));
+    setPendingConfirmation(
+        PendingConfirmation(u"“"_s + ref.ref.name + u"” is not fully merged."_s,
+                            u"Deleting it may lose commits that aren’t on any other branch."_s,
+                            u"Delete Anyway"_s, true, [weak, ref] { return forceDeleteBranch(weak, ref); }));
 }
 
 QCoro::Task<> RepositoryModel::deleteRemoteBranch(SidebarRef ref) {
@@ -143,22 +149,23 @@ QCoro::Task<> RepositoryModel::deleteRemoteBranch(SidebarRef ref) {
     if (!split)
         co_return;
     const QStringList arguments{u"push"_s, u"--delete"_s, endOfOptions, split->first, split->second};
-    co_await performOperation(u"Deleting remote branch…"_s, Reloads::All,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(u"Deleting remote branch…"_s, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::merge(QString name) {
     auto self = shared_from_this();
     const QStringList arguments{u"merge"_s, u"--no-edit"_s, endOfOptions, name};
-    co_await performOperation(u"Merging "_s + name + u"…"_s, Reloads::All,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    const QString progress = u"Merging "_s + name + u"…"_s;
+    co_await performOperation(progress, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::rebase(QString name) {
     auto self = shared_from_this();
     const QStringList arguments{u"rebase"_s, endOfOptions, name};
-    co_await performOperation(u"Rebasing…"_s, Reloads::All,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(u"Rebasing…"_s, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::createTag(QString name, QString target, QString message) {
@@ -172,24 +179,27 @@ QCoro::Task<> RepositoryModel::createTag(QString name, QString target, QString m
         input = annotation;
     }
     arguments << endOfOptions << name << target;
-    co_await performOperation(u"Creating tag…"_s, Reloads::All,
-                              [this, arguments, input]() -> QCoro::Task<> { co_await runGit(arguments, input); });
+    const OperationWork work = [this, arguments, input]() -> QCoro::Task<> {
+        co_await runGit(arguments, input);
+    };
+    co_await performOperation(u"Creating tag…"_s, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::deleteTag(QString name) {
     auto self = shared_from_this();
     const QStringList arguments{u"tag"_s, u"-d"_s, endOfOptions, name};
-    co_await performOperation(u"Deleting tag…"_s, Reloads::All,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(u"Deleting tag…"_s, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::pushTag(QString name) {
     auto self = shared_from_this();
-    co_await performOperation(u"Pushing tag…"_s, Reloads::All, [this, name]() -> QCoro::Task<> {
+    const OperationWork work = [this, name]() -> QCoro::Task<> {
         const std::optional<QString> remote = preferredRemote();
         if (!remote)
             throw GitError(noRemotesMessage);
         const QStringList arguments{u"push"_s, endOfOptions, *remote, u"refs/tags/"_s + name};
         co_await runGit(arguments);
-    });
+    };
+    co_await performOperation(u"Pushing tag…"_s, Reloads::All, work);
 }

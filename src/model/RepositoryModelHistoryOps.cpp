@@ -1,3 +1,4 @@
+#include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
 
 #include <array>
@@ -41,8 +42,8 @@ QCoro::Task<> RepositoryModel::cherryPick(Commit commit) {
     if (commit.parents.size() > 1)
         arguments << u"-m"_s << u"1"_s;
     arguments << commit.hash;
-    co_await performOperation(u"Cherry-picking…"_s, Reloads::All,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(u"Cherry-picking…"_s, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::revert(Commit commit) {
@@ -51,22 +52,22 @@ QCoro::Task<> RepositoryModel::revert(Commit commit) {
     if (commit.parents.size() > 1)
         arguments << u"-m"_s << u"1"_s;
     arguments << commit.hash;
-    co_await performOperation(u"Reverting…"_s, Reloads::All,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(u"Reverting…"_s, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::reset(QString hash, ResetMode mode) {
     auto self = shared_from_this();
     const QStringList arguments{u"reset"_s, resetFlag(mode), hash};
-    co_await performOperation(u"Resetting…"_s, Reloads::All,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(u"Resetting…"_s, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::checkoutCommit(QString hash) {
     auto self = shared_from_this();
     const QStringList arguments{u"switch"_s, u"--detach"_s, hash};
-    co_await performOperation(u"Checking out commit…"_s, Reloads::All,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(u"Checking out commit…"_s, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::continueOperation() {
@@ -74,8 +75,8 @@ QCoro::Task<> RepositoryModel::continueOperation() {
     const QStringList arguments = continueAbortTable[size_t(operationState())];
     if (arguments.isEmpty())
         co_return;
-    co_await performOperation(u"Continuing…"_s, Reloads::All,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(u"Continuing…"_s, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::abortOperation() {
@@ -83,6 +84,6 @@ QCoro::Task<> RepositoryModel::abortOperation() {
     const QStringList arguments = continueAbortTable[size_t(operationState()) + 5];
     if (arguments.isEmpty())
         co_return;
-    co_await performOperation(u"Aborting…"_s, Reloads::All,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(u"Aborting…"_s, Reloads::All, work);
 }

@@ -1,3 +1,4 @@
+#include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
 
 using namespace Qt::StringLiterals;
@@ -5,7 +6,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString detailFields =
-    u"number,title,state,isDraft,author,headRefName,baseRefName,createdAt,updatedAt,url,labels,reviewDecision,body,"
+    u"number,title,state,isDraft,author,headRefName,baseRefName,createdAt,updatedAt,url,labels,"
+    u"reviewDecision,body,"
     u"comments,reviews,files,commits,statusCheckRollup,mergeable,additions,deletions,changedFiles"_s;
 const QSet<int> success{0};
 
@@ -29,31 +31,35 @@ QCoro::Task<PullRequestDetail> RepositoryModel::loadPullRequestDetail(qint64 num
 QCoro::Task<> RepositoryModel::checkoutPullRequest(qint64 number) {
     auto self = shared_from_this();
     const QStringList arguments{u"pr"_s, u"checkout"_s, QString::number(number)};
-    co_await performOperation(u"Checking out pull request…"_s, Reloads::All, [this, arguments]() -> QCoro::Task<> {
+    const OperationWork work = [this, arguments]() -> QCoro::Task<> {
         const GitHubCLI cli = requireGitHub(gitHub());
         co_await cli.run(arguments, std::nullopt, success);
-    });
+    };
+    co_await performOperation(u"Checking out pull request…"_s, Reloads::All, work);
 }
 
-QCoro::Task<> RepositoryModel::mergePullRequest(qint64 number, PullRequestMergeMethod method, bool deleteBranch) {
+QCoro::Task<> RepositoryModel::mergePullRequest(qint64 number, PullRequestMergeMethod method,
+                                                bool deleteBranch) {
     auto self = shared_from_this();
     QStringList arguments{u"pr"_s, u"merge"_s, QString::number(number), u"--"_s + rawValue(method)};
     if (deleteBranch)
         arguments << u"--delete-branch"_s;
-    co_await performOperation(u"Merging pull request…"_s, Reloads::All, [this, arguments]() -> QCoro::Task<> {
+    const OperationWork work = [this, arguments]() -> QCoro::Task<> {
         const GitHubCLI cli = requireGitHub(gitHub());
         co_await cli.run(arguments, std::nullopt, success);
-    });
+    };
+    co_await performOperation(u"Merging pull request…"_s, Reloads::All, work);
     co_await loadPullRequests();
 }
 
 QCoro::Task<> RepositoryModel::closePullRequest(qint64 number) {
     auto self = shared_from_this();
     const QStringList arguments{u"pr"_s, u"close"_s, QString::number(number)};
-    co_await performOperation(std::nullopt, Reloads::None, [this, arguments]() -> QCoro::Task<> {
+    const OperationWork work = [this, arguments]() -> QCoro::Task<> {
         const GitHubCLI cli = requireGitHub(gitHub());
         co_await cli.run(arguments, std::nullopt, success);
-    });
+    };
+    co_await performOperation(std::nullopt, Reloads::None, work);
     co_await loadPullRequests();
 }
 
@@ -61,10 +67,11 @@ QCoro::Task<bool> RepositoryModel::commentOnPullRequest(qint64 number, QString b
     auto self = shared_from_this();
     const QStringList arguments{u"pr"_s, u"comment"_s, QString::number(number), u"--body-file"_s, u"-"_s};
     const QByteArray input = body.toUtf8();
-    co_return co_await performOperation(std::nullopt, Reloads::None, [this, arguments, input]() -> QCoro::Task<> {
+    const OperationWork work = [this, arguments, input]() -> QCoro::Task<> {
         const GitHubCLI cli = requireGitHub(gitHub());
         co_await cli.run(arguments, input, success);
-    });
+    };
+    co_return co_await performOperation(std::nullopt, Reloads::None, work);
 }
 
 QCoro::Task<> RepositoryModel::createPullRequest(QString title, QString body, QString base, bool draft) {
@@ -74,22 +81,22 @@ QCoro::Task<> RepositoryModel::createPullRequest(QString title, QString body, QS
         setOperationError(u"Check out a branch before creating a pull request."_s);
         co_return;
     }
-    QStringList arguments{u"pr"_s,   u"create"_s, u"--title"_s, title, u"--body-file"_s,
-                          u"-"_s,    u"--base"_s, base,         u"--head"_s, branch->ref.name};
+    QStringList arguments{u"pr"_s, u"create"_s, u"--title"_s, title,       u"--body-file"_s,
+                          u"-"_s,  u"--base"_s, base,         u"--head"_s, branch->ref.name};
     if (draft)
         arguments << u"--draft"_s;
     // A live upstream that already has every commit needs no push.
     const bool needsPush = branch->upstream.isEmpty() || branch->isUpstreamGone || branch->ahead >= 1;
     const QByteArray input = body.toUtf8();
-    const bool created = co_await performOperation(
-        u"Creating pull request…"_s, Reloads::All, [this, arguments, input, needsPush]() -> QCoro::Task<> {
-            const GitHubCLI cli = requireGitHub(gitHub());
-            if (needsPush) {
-                const QStringList push = pushArguments(false);
-                co_await git().run(push, std::nullopt, success);
-            }
-            co_await cli.run(arguments, input, success);
-        });
+    const OperationWork work = [this, arguments, input, needsPush]() -> QCoro::Task<> {
+        const GitHubCLI cli = requireGitHub(gitHub());
+        if (needsPush) {
+            const QStringList push = pushArguments(false);
+            co_await git().run(push, std::nullopt, success);
+        }
+        co_await cli.run(arguments, input, success);
+    };
+    const bool created = co_await performOperation(u"Creating pull request…"_s, Reloads::All, work);
     if (!created)
         co_return;
     setPullRequestFilter(PullRequestFilter::Open);

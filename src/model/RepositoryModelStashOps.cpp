@@ -1,3 +1,4 @@
+#include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
 
 using namespace Qt::StringLiterals;
@@ -33,25 +34,27 @@ QCoro::Task<> RepositoryModel::createStash(QString message, bool includeUntracke
     const QString trimmed = message.trimmed();
     if (!trimmed.isEmpty())
         arguments << u"-m"_s << trimmed;
-    co_await performOperation(u"Stashing…"_s, Reloads::All,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(u"Stashing…"_s, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::applyStash(Stash stash, bool pop) {
     auto self = shared_from_this();
     const QStringList arguments{u"stash"_s, pop ? u"pop"_s : u"apply"_s, stash.name};
-    co_await performOperation(pop ? u"Popping stash…"_s : u"Applying stash…"_s, Reloads::All,
-                              [this, stash, arguments]() -> QCoro::Task<> {
-                                  co_await verifyStashSelector(git(), stash);
-                                  co_await runGit(arguments);
-                              });
+    const QString progress = pop ? u"Popping stash…"_s : u"Applying stash…"_s;
+    const OperationWork work = [this, stash, arguments]() -> QCoro::Task<> {
+        co_await verifyStashSelector(git(), stash);
+        co_await runGit(arguments);
+    };
+    co_await performOperation(progress, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::dropStash(Stash stash) {
     auto self = shared_from_this();
     const QStringList arguments{u"stash"_s, u"drop"_s, stash.name};
-    co_await performOperation(u"Deleting stash…"_s, Reloads::All, [this, stash, arguments]() -> QCoro::Task<> {
+    const OperationWork work = [this, stash, arguments]() -> QCoro::Task<> {
         co_await verifyStashSelector(git(), stash);
         co_await runGit(arguments);
-    });
+    };
+    co_await performOperation(u"Deleting stash…"_s, Reloads::All, work);
 }

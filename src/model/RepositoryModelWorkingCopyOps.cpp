@@ -1,3 +1,4 @@
+#include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
 
 #include <QSet>
@@ -66,8 +67,8 @@ QCoro::Task<> RepositoryModel::stage(QList<WorkingCopyItem> items) {
     if (paths.isEmpty())
         co_return;
     const QStringList arguments = withPaths({u"add"_s, u"-A"_s}, paths);
-    co_await performOperation(std::nullopt, Reloads::WorkingCopy,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(std::nullopt, Reloads::WorkingCopy, work);
 }
 
 QCoro::Task<> RepositoryModel::unstage(QList<WorkingCopyItem> items) {
@@ -77,7 +78,7 @@ QCoro::Task<> RepositoryModel::unstage(QList<WorkingCopyItem> items) {
         co_return;
     const QStringList restore = withPaths({u"restore"_s, u"--staged"_s}, paths);
     const QStringList remove = withPaths({u"rm"_s, u"--cached"_s, u"-r"_s, u"-q"_s}, paths);
-    co_await performOperation(std::nullopt, Reloads::WorkingCopy, [this, restore, remove]() -> QCoro::Task<> {
+    const OperationWork work = [this, restore, remove]() -> QCoro::Task<> {
         std::exception_ptr restoreFailure;
         try {
             co_await runGit(restore);
@@ -88,19 +89,20 @@ QCoro::Task<> RepositoryModel::unstage(QList<WorkingCopyItem> items) {
         if (co_await hasHeadCommit(git()))
             std::rethrow_exception(restoreFailure);
         co_await runGit(remove);
-    });
+    };
+    co_await performOperation(std::nullopt, Reloads::WorkingCopy, work);
 }
 
 QCoro::Task<> RepositoryModel::stageAll() {
     auto self = shared_from_this();
     const QStringList arguments{u"add"_s, u"-A"_s};
-    co_await performOperation(std::nullopt, Reloads::WorkingCopy,
-                              [this, arguments]() -> QCoro::Task<> { co_await runGit(arguments); });
+    const OperationWork work = gitWork(this, arguments);
+    co_await performOperation(std::nullopt, Reloads::WorkingCopy, work);
 }
 
 QCoro::Task<> RepositoryModel::unstageAll() {
     auto self = shared_from_this();
-    co_await performOperation(std::nullopt, Reloads::WorkingCopy, [this]() -> QCoro::Task<> {
+    const OperationWork work = [this]() -> QCoro::Task<> {
         const QStringList reset{u"reset"_s, u"-q"_s};
         std::exception_ptr resetFailure;
         try {
@@ -113,7 +115,8 @@ QCoro::Task<> RepositoryModel::unstageAll() {
             std::rethrow_exception(resetFailure);
         const QStringList remove{u"rm"_s, u"--cached"_s, u"-r"_s, u"-q"_s, u"."_s};
         co_await runGit(remove);
-    });
+    };
+    co_await performOperation(std::nullopt, Reloads::WorkingCopy, work);
 }
 
 QCoro::Task<> RepositoryModel::discard(QList<WorkingCopyItem> items) {
@@ -125,7 +128,7 @@ QCoro::Task<> RepositoryModel::discard(QList<WorkingCopyItem> items) {
         else if (item.area == WorkingCopyItem::Area::Untracked)
             untracked.append(item.path);
     }
-    co_await performOperation(std::nullopt, Reloads::WorkingCopy, [this, unstaged, untracked]() -> QCoro::Task<> {
+    const OperationWork work = [this, unstaged, untracked]() -> QCoro::Task<> {
         if (!unstaged.isEmpty()) {
             const QStringList restore = withPaths({u"restore"_s}, unstaged);
             co_await runGit(restore);
@@ -134,7 +137,8 @@ QCoro::Task<> RepositoryModel::discard(QList<WorkingCopyItem> items) {
             const QStringList clean = withPaths({u"clean"_s, u"-f"_s, u"-q"_s}, untracked);
             co_await runGit(clean);
         }
-    });
+    };
+    co_await performOperation(std::nullopt, Reloads::WorkingCopy, work);
 }
 
 QCoro::Task<> RepositoryModel::commit(bool andPush) {
@@ -153,7 +157,7 @@ QCoro::Task<> RepositoryModel::commit(bool andPush) {
         progress = amending ? u"Amending commit…"_s : u"Committing…"_s;
 
     bool committed = false;
-    co_await performOperation(progress, Reloads::All, [this, arguments, message, andPush, &committed]() -> QCoro::Task<> {
+    const OperationWork work = [this, arguments, message, andPush, &committed]() -> QCoro::Task<> {
         co_await runGit(arguments, message);
         committed = true;
         if (!andPush)
@@ -167,7 +171,8 @@ QCoro::Task<> RepositoryModel::commit(bool andPush) {
             pushFailure = error.message();
         }
         throw GitError(u"The commit was created, but pushing it failed.\n\n"_s + pushFailure);
-    });
+    };
+    co_await performOperation(progress, Reloads::All, work);
     // The commit exists even when only its push failed: the composer starts afresh.
     if (!committed)
         co_return;

@@ -11,12 +11,14 @@ protected:
     void SetUp() override {
         base = repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
         addRemote(QStringLiteral("origin"), origin);
-        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("feature/x")});
-        repo.commitFile(QStringLiteral("x.txt"), "x\n", QStringLiteral("feature"));
-        repo.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main"),
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"),
                   QStringLiteral("feature/x")});
+        repo.commitFile(QStringLiteral("x.txt"), "x\n", QStringLiteral("feature"));
+        repo.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"),
+                  QStringLiteral("main"), QStringLiteral("feature/x")});
         repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
-        repo.git({QStringLiteral("branch"), QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("feature/x")});
+        repo.git({QStringLiteral("branch"), QStringLiteral("-q"), QStringLiteral("-D"),
+                  QStringLiteral("feature/x")});
         repo.git({QStringLiteral("fetch"), QStringLiteral("-q"), QStringLiteral("origin")});
         repo.git({QStringLiteral("tag"), QStringLiteral("v1")});
         model = makeModel();
@@ -27,7 +29,8 @@ protected:
     }
 
     bool remoteHas(const TempRepo& bare, const QString& ref) const {
-        return bare.gitStatus({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), ref}) == 0;
+        return bare.gitStatus(
+                   {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"), ref}) == 0;
     }
 
     QString currentBranchName() const {
@@ -58,7 +61,8 @@ TEST_F(BranchOperationsTest, CheckoutChoosesTheSwitchByRefKind) {
     await(model->checkout(row(*model, QStringLiteral("refs/heads/main"))));
     trace.clear();
     await(model->checkout(remote));
-    EXPECT_TRUE(ran({QStringLiteral("switch"), QStringLiteral("--end-of-options"), QStringLiteral("feature/x")}));
+    EXPECT_TRUE(
+        ran({QStringLiteral("switch"), QStringLiteral("--end-of-options"), QStringLiteral("feature/x")}));
 
     await(model->checkout(row(*model, QStringLiteral("refs/tags/v1"))));
     EXPECT_TRUE(ran({QStringLiteral("switch"), QStringLiteral("--detach"), QStringLiteral("--end-of-options"),
@@ -66,11 +70,11 @@ TEST_F(BranchOperationsTest, CheckoutChoosesTheSwitchByRefKind) {
     EXPECT_TRUE(currentBranchName().isEmpty());
 
     EXPECT_FALSE(model->operationError());
-    EXPECT_EQ(activities, (QStringList{QStringLiteral("Checking out side…"),
-                                       QStringLiteral("Checking out origin/feature/x…"),
-                                       QStringLiteral("Checking out main…"),
-                                       QStringLiteral("Checking out origin/feature/x…"),
-                                       QStringLiteral("Checking out v1…")}));
+    EXPECT_EQ(
+        activities,
+        (QStringList{QStringLiteral("Checking out side…"), QStringLiteral("Checking out origin/feature/x…"),
+                     QStringLiteral("Checking out main…"), QStringLiteral("Checking out origin/feature/x…"),
+                     QStringLiteral("Checking out v1…")}));
 }
 
 TEST_F(BranchOperationsTest, NamesThatLookLikeOptionsStayNames) {
@@ -78,7 +82,8 @@ TEST_F(BranchOperationsTest, NamesThatLookLikeOptionsStayNames) {
     repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("ahead")});
     repo.commitFile(QStringLiteral("ahead.txt"), "1\n", QStringLiteral("ahead"));
     repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
-    repo.git({QStringLiteral("update-ref"), QStringLiteral("refs/heads/") + execBranch, QStringLiteral("ahead")});
+    repo.git(
+        {QStringLiteral("update-ref"), QStringLiteral("refs/heads/") + execBranch, QStringLiteral("ahead")});
     loadAll(*model);
 
     // Rebasing onto it must not run the command hidden in its name.
@@ -89,7 +94,8 @@ TEST_F(BranchOperationsTest, NamesThatLookLikeOptionsStayNames) {
     EXPECT_EQ(repo.head(), repo.git({QStringLiteral("rev-parse"), QStringLiteral("ahead")}).trimmed());
 
     await(model->merge(execBranch));
-    EXPECT_TRUE(ran({QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("--end-of-options"), execBranch}));
+    EXPECT_TRUE(ran({QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("--end-of-options"),
+                     execBranch}));
 
     await(model->checkout(row(*model, QStringLiteral("refs/heads/") + execBranch)));
     EXPECT_EQ(currentBranchName(), execBranch);
@@ -123,12 +129,14 @@ TEST_F(BranchOperationsTest, CreateBranchWithOrWithoutCheckout) {
 }
 
 TEST_F(BranchOperationsTest, UnmergedBranchAsksBeforeTheForcedDelete) {
-    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("unmerged")});
+    repo.git(
+        {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("unmerged")});
     repo.commitFile(QStringLiteral("u.txt"), "u\n", QStringLiteral("only here"));
     repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
     loadAll(*model);
     int confirmations = 0;
-    QObject::connect(model.get(), &RepositoryModel::pendingConfirmationChanged, model.get(), [&] { ++confirmations; });
+    QObject::connect(model.get(), &RepositoryModel::pendingConfirmationChanged, model.get(),
+                     [&] { ++confirmations; });
 
     await(model->deleteBranch(row(*model, QStringLiteral("refs/heads/unmerged")), false));
     EXPECT_TRUE(ran({QStringLiteral("branch"), QStringLiteral("-d"), QStringLiteral("--end-of-options"),
@@ -140,7 +148,8 @@ TEST_F(BranchOperationsTest, UnmergedBranchAsksBeforeTheForcedDelete) {
     EXPECT_EQ(confirmations, 1);
     const PendingConfirmation confirmation = *model->pendingConfirmation();
     EXPECT_EQ(confirmation.title, QStringLiteral("“unmerged” is not fully merged."));
-    EXPECT_EQ(confirmation.message, QStringLiteral("Deleting it may lose commits that aren’t on any other branch."));
+    EXPECT_EQ(confirmation.message,
+              QStringLiteral("Deleting it may lose commits that aren’t on any other branch."));
     EXPECT_EQ(confirmation.actionTitle, QStringLiteral("Delete Anyway"));
     EXPECT_TRUE(confirmation.isDestructive);
     EXPECT_TRUE(remoteHas(repo, QStringLiteral("refs/heads/unmerged")));
@@ -186,8 +195,10 @@ TEST_F(BranchOperationsTest, RemoteBranchesSplitAtTheLongestRemoteName) {
     TempRepo my{TempRepo::Kind::Bare}, fork{TempRepo::Kind::Bare};
     addRemote(QStringLiteral("my"), my);
     addRemote(QStringLiteral("my/fork"), fork);
-    repo.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("my"), QStringLiteral("main:fork/x")});
-    repo.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("my/fork"), QStringLiteral("main:x")});
+    repo.git(
+        {QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("my"), QStringLiteral("main:fork/x")});
+    repo.git(
+        {QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("my/fork"), QStringLiteral("main:x")});
     // Only my/fork is fetched: both remotes would map their branch to refs/remotes/my/fork/x.
     repo.git({QStringLiteral("fetch"), QStringLiteral("-q"), QStringLiteral("my/fork")});
     repo.git({QStringLiteral("branch"), QStringLiteral("x"), QStringLiteral("main")});
@@ -228,7 +239,8 @@ TEST_F(BranchOperationsTest, MergeAndRebaseShowTheirProgressAndConflicts) {
     loadAll(*model);
 
     await(model->rebase(QStringLiteral("origin/main")));
-    EXPECT_TRUE(ran({QStringLiteral("rebase"), QStringLiteral("--end-of-options"), QStringLiteral("origin/main")}));
+    EXPECT_TRUE(
+        ran({QStringLiteral("rebase"), QStringLiteral("--end-of-options"), QStringLiteral("origin/main")}));
     EXPECT_FALSE(model->operationError());
 
     await(model->merge(QStringLiteral("origin/feature/x")));
@@ -237,13 +249,15 @@ TEST_F(BranchOperationsTest, MergeAndRebaseShowTheirProgressAndConflicts) {
     EXPECT_TRUE(model->operationError());
     EXPECT_EQ(model->operationState(), RepositoryOperationState::Merging);
     EXPECT_TRUE(reloadedEverything());
-    EXPECT_EQ(activities, (QStringList{QStringLiteral("Rebasing…"), QStringLiteral("Merging origin/feature/x…")}));
+    EXPECT_EQ(activities,
+              (QStringList{QStringLiteral("Rebasing…"), QStringLiteral("Merging origin/feature/x…")}));
 }
 
 TEST_F(BranchOperationsTest, TagsAreAnnotatedOnlyWithAMessage) {
     loadAll(*model);
     await(model->createTag(QStringLiteral("light"), base, QStringLiteral("  \n \n")));
-    EXPECT_TRUE(ran({QStringLiteral("tag"), QStringLiteral("--end-of-options"), QStringLiteral("light"), base}));
+    EXPECT_TRUE(
+        ran({QStringLiteral("tag"), QStringLiteral("--end-of-options"), QStringLiteral("light"), base}));
     EXPECT_EQ(repo.git({QStringLiteral("cat-file"), QStringLiteral("-t"), QStringLiteral("light")}).trimmed(),
               QStringLiteral("commit"));
 

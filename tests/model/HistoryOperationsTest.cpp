@@ -8,7 +8,8 @@ Commit commitRecord(const TempRepo& repo, const QString& rev) {
     Commit commit;
     commit.hash = repo.git({QStringLiteral("rev-parse"), rev}).trimmed();
     const QString parents =
-        repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%P"), commit.hash}).trimmed();
+        repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%P"), commit.hash})
+            .trimmed();
     commit.parents = parents.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return commit;
 }
@@ -17,12 +18,13 @@ class HistoryOperationsTest : public OperationFixture {
 protected:
     void SetUp() override {
         root = repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("root"));
-        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
+        repo.git(
+            {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
         repo.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("side work"));
         repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
         single = repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("main work"));
-        repo.git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"), QStringLiteral("--no-edit"),
-                  QStringLiteral("side")});
+        repo.git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"),
+                  QStringLiteral("--no-edit"), QStringLiteral("side")});
         mergeCommit = repo.head();
         model = makeModel();
     }
@@ -32,7 +34,8 @@ protected:
 };
 
 TEST_F(HistoryOperationsTest, CherryPickAndRevertPassTheMainlineOnlyForMerges) {
-    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("work"), root});
+    repo.git(
+        {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("work"), root});
     loadAll(*model);
 
     await(model->cherryPick(commitRecord(repo, single)));
@@ -46,8 +49,8 @@ TEST_F(HistoryOperationsTest, CherryPickAndRevertPassTheMainlineOnlyForMerges) {
     repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
     trace.clear();
     await(model->revert(commitRecord(repo, mergeCommit)));
-    EXPECT_TRUE(ran({QStringLiteral("revert"), QStringLiteral("--no-edit"), QStringLiteral("-m"), QStringLiteral("1"),
-                     mergeCommit}));
+    EXPECT_TRUE(ran({QStringLiteral("revert"), QStringLiteral("--no-edit"), QStringLiteral("-m"),
+                     QStringLiteral("1"), mergeCommit}));
     await(model->revert(commitRecord(repo, single)));
     EXPECT_TRUE(ran({QStringLiteral("revert"), QStringLiteral("--no-edit"), single}));
     EXPECT_FALSE(model->operationError());
@@ -92,12 +95,14 @@ TEST_F(HistoryOperationsTest, ResetPassesTheModeAndCheckoutCommitDetaches) {
 
 TEST_F(HistoryOperationsTest, ContinueAndAbortFollowTheOperationInProgress) {
     // A cherry-pick that conflicts leaves the pick in progress; aborting ends it.
-    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("clash"), root});
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("clash"),
+              root});
     repo.commitFile(QStringLiteral("c.txt"), "other\n", QStringLiteral("clash"));
     loadAll(*model);
     await(model->cherryPick(commitRecord(repo, single)));
     ASSERT_TRUE(model->operationError());
-    EXPECT_TRUE(model->operationError()->contains(QStringLiteral("conflict"))) << model->operationError()->toStdString();
+    EXPECT_TRUE(model->operationError()->contains(QStringLiteral("conflict")))
+        << model->operationError()->toStdString();
     EXPECT_EQ(model->operationState(), RepositoryOperationState::CherryPicking);
     await(model->abortOperation());
     EXPECT_TRUE(ran({QStringLiteral("cherry-pick"), QStringLiteral("--abort")}));
@@ -113,7 +118,8 @@ TEST_F(HistoryOperationsTest, ContinueAndAbortFollowTheOperationInProgress) {
     await(model->continueOperation());
     EXPECT_TRUE(ran({QStringLiteral("rebase"), QStringLiteral("--continue")}));
     EXPECT_EQ(model->operationState(), RepositoryOperationState::None);
-    EXPECT_EQ(activities.mid(activities.size() - 2), (QStringList{QStringLiteral("Aborting…"), QStringLiteral("Continuing…")}));
+    EXPECT_EQ(activities.mid(activities.size() - 2),
+              (QStringList{QStringLiteral("Aborting…"), QStringLiteral("Continuing…")}));
 }
 
 TEST_F(HistoryOperationsTest, ContinueAndAbortDoNothingWithoutAnOperation) {

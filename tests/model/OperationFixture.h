@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 

@@ -39,12 +39,15 @@ QStringList splitQuoted(const QString& line) {
 }
 } // namespace
 
-GitTrace::GitTrace() : m_dir(TestEnvironment::scratchRoot() + QStringLiteral("/trace-XXXXXX")) {
+GitTrace::GitTrace()
+    : m_dir(TestEnvironment::scratchRoot() + QStringLiteral("/trace-XXXXXX")) {
     m_file = m_dir.filePath(QStringLiteral("trace.log"));
     qputenv("GIT_TRACE", m_file.toUtf8());
 }
 
-GitTrace::~GitTrace() { qunsetenv("GIT_TRACE"); }
+GitTrace::~GitTrace() {
+    qunsetenv("GIT_TRACE");
+}
 
 QList<QStringList> GitTrace::commands() const {
     static const QString marker = QStringLiteral("trace: built-in: git ");
@@ -69,4 +72,6 @@ QList<QStringList> GitTrace::commands(const QString& name) const {
     return result;
 }
 
-void GitTrace::clear() const { QFile::remove(m_file); }
+void GitTrace::clear() const {
+    QFile::remove(m_file);
+}
