@@ -110,7 +110,8 @@ TEST_F(StashOperationsTest, AStaleSelectorNeverActsOnAnotherStash) {
     for (const QStringList& command : trace.commands(QStringLiteral("stash")))
         EXPECT_TRUE(command.value(1) == QStringLiteral("list") || command.value(1) == QStringLiteral("push"))
             << command.join(' ').toStdString();
-    EXPECT_EQ(stashMessages(), (QStringList{QStringLiteral("On main: pushed meanwhile"), QStringLiteral("On main: kept")}));
+    EXPECT_EQ(stashMessages(),
+              (QStringList{QStringLiteral("On main: pushed meanwhile"), QStringLiteral("On main: kept")}));
     EXPECT_EQ(model->stashes().size(), 2); // reloaded
 
     // Dropped by another program: nothing left to name.
