@@ -1,0 +1,190 @@
+#include "OperationFixture.h"
+
+#include <functional>
+
+namespace {
+
+QString thrownMessage(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const GitError& error) {
+        return error.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// The added and removed lines of a parsed diff, marked "+" and "-".
+QStringList changedLines(const QList<DiffLine>& lines) {
+    QStringList result;
+    for (const DiffLine& line : lines) {
+        if (line.kind == DiffLine::Kind::Addition)
+            result.append(QLatin1Char('+') + line.text);
+        else if (line.kind == DiffLine::Kind::Deletion)
+            result.append(QLatin1Char('-') + line.text);
+    }
+    return result;
+}
+
+WorkingCopyItem item(const QString& path, WorkingCopyItem::Area area,
+                     std::optional<QString> originalPath = std::nullopt) {
+    WorkingCopyItem result;
+    result.path = path;
+    result.originalPath = std::move(originalPath);
+    result.area = area;
+    return result;
+}
+
+class DetailQueriesTest : public OperationFixture {
+protected:
+    void SetUp() override {
+        root = repo.commitFile(QStringLiteral("a.txt"), "one\ntwo\n", QStringLiteral("root"));
+        model = makeModel();
+    }
+
+    Commit load(const QString& rev) {
+        return await(model->loadCommit(repo.git({QStringLiteral("rev-parse"), rev}).trimmed()));
+    }
+
+    QString root;
+    std::shared_ptr<RepositoryModel> model;
+};
+
+TEST_F(DetailQueriesTest, LoadCommitReadsTheWholeMessage) {
+    repo.write(QStringLiteral("b.txt"), "b\n");
+    repo.git({QStringLiteral("add"), QStringLiteral("b.txt")});
+    repo.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+              QStringLiteral("Subject line"), QStringLiteral("-m"), QStringLiteral("Body text")});
+    repo.git({QStringLiteral("tag"), QStringLiteral("v1")});
+    const Commit commit = load(QStringLiteral("HEAD"));
+    EXPECT_EQ(commit.hash, repo.head());
+    EXPECT_EQ(commit.parents, QStringList{root});
+    EXPECT_EQ(commit.subject, QStringLiteral("Subject line"));
+    EXPECT_EQ(commit.body, QStringLiteral("Subject line\n\nBody text"));
+    EXPECT_TRUE(std::any_of(commit.refs.cbegin(), commit.refs.cend(), [](const GitRef& ref) {
+        return ref.fullName == QStringLiteral("refs/tags/v1");
+    }));
+
+    const QString unknown = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    const QString gitError = thrownMessage([&] { await(model->loadCommit(unknown)); });
+    EXPECT_TRUE(gitError.contains(unknown) || gitError.contains(QStringLiteral("bad object")))
+        << gitError.toStdString();
+    // A tree is shown, but not as a commit record.
+    const QString tree = repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^{tree}")}).trimmed();
+    EXPECT_EQ(thrownMessage([&] { await(model->loadCommit(tree)); }),
+              QStringLiteral("Unable to read commit ") + tree + QStringLiteral("."));
+    EXPECT_TRUE(activities.isEmpty());
+    EXPECT_EQ(model->runningOperations(), 0);
+}
+
+TEST_F(DetailQueriesTest, ChangesCompareWithTheFirstParentOrTheEmptyTree) {
+    const Commit first = load(root);
+    const QList<FileChange> rootChanges = await(model->loadChanges(first));
+    EXPECT_TRUE(ran({QStringLiteral("diff-tree"), QStringLiteral("-r"), QStringLiteral("-M"),
+                     QStringLiteral("--no-commit-id"), QStringLiteral("-z"), QStringLiteral("--name-status"),
+                     QStringLiteral("--root"), root}));
+    EXPECT_TRUE(ran({QStringLiteral("diff-tree"), QStringLiteral("-r"), QStringLiteral("-M"),
+                     QStringLiteral("--no-commit-id"), QStringLiteral("-z"), QStringLiteral("--numstat"),
+                     QStringLiteral("--root"), root}));
+    ASSERT_EQ(rootChanges.size(), 1);
+    EXPECT_EQ(rootChanges[0].path, QStringLiteral("a.txt"));
+    EXPECT_EQ(rootChanges[0].status, ChangeStatus::Added);
+    EXPECT_EQ(rootChanges[0].additions, 2);
+
+    // A merge lists only what it brings relative to its first parent.
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
+    repo.commitFile(QStringLiteral("side.txt"), "s\n", QStringLiteral("side"));
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+    repo.commitFile(QStringLiteral("main.txt"), "m\n", QStringLiteral("main"));
+    repo.git(
+        {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-edit"), QStringLiteral("side")});
+    const QList<FileChange> mergeChanges = await(model->loadChanges(load(QStringLiteral("HEAD"))));
+    ASSERT_EQ(mergeChanges.size(), 1);
+    EXPECT_EQ(mergeChanges[0].path, QStringLiteral("side.txt"));
+
+    // Either listing failing fails the query.
+    Commit broken = first;
+    broken.parents = {QStringLiteral("0123456789abcdef0123456789abcdef01234567")};
+    EXPECT_NE(thrownMessage([&] { await(model->loadChanges(broken)); }), QStringLiteral("<no error>"));
+}
+
+TEST_F(DetailQueriesTest, AFileDiffPairsARenameOldPathFirst) {
+    repo.write(QStringLiteral("a.txt"), QByteArray());
+    repo.git({QStringLiteral("mv"), QStringLiteral("a.txt"), QStringLiteral("moved.txt")});
+    repo.write(QStringLiteral("moved.txt"), "one\ntwo\nthree\n");
+    repo.commit(QStringLiteral("move"));
+    const Commit commit = load(QStringLiteral("HEAD"));
+    const QList<FileChange> changes = await(model->loadChanges(commit));
+    ASSERT_EQ(changes.size(), 1);
+    ASSERT_EQ(changes[0].oldPath, QStringLiteral("a.txt"));
+    trace.clear();
+    const QList<DiffLine> lines = await(model->diff(changes[0], commit));
+    EXPECT_TRUE(ran({QStringLiteral("diff-tree"), QStringLiteral("-p"), QStringLiteral("-M"),
+                     QStringLiteral("--no-commit-id"), root, commit.hash, QStringLiteral("--"),
+                     QStringLiteral("a.txt"), QStringLiteral("moved.txt")}));
+    EXPECT_EQ(changedLines(lines), QStringList{QStringLiteral("+three")});
+}
+
+TEST_F(DetailQueriesTest, FileContentsAreCappedAndBinaryIsSummarized) {
+    const struct {
+        QString name;
+        QByteArray contents;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("zero-early.bin"), QByteArray(7999, 'a') + '\0' + QByteArray(5000, 'b'),
+         QStringLiteral("Binary file (13 kB)")},
+        {QStringLiteral("zero-late.txt"), QByteArray(8000, 'a') + '\0',
+         QString(8000, QLatin1Char('a')) + QChar(0)},
+        {QStringLiteral("exact.txt"), QByteArray(524288, 'x'), QString(524288, QLatin1Char('x'))},
+        {QStringLiteral("over.txt"), QByteArray(524289, 'x'),
+         QString(524288, QLatin1Char('x')) + QStringLiteral("\n\n… file truncated")},
+        // The cut falls inside "é": one replacement character, then the note.
+        {QStringLiteral("multibyte.txt"), QByteArray(524287, 'x') + "é",
+         QString(524287, QLatin1Char('x')) + QChar(0xFFFD) + QStringLiteral("\n\n… file truncated")},
+        {QStringLiteral("?1"), "question\n", QStringLiteral("question\n")},
+    };
+    for (const auto& c : cases)
+        repo.write(c.name, c.contents);
+    repo.write(QStringLiteral("u1"), "not me\n");
+    const QString revision = repo.commit(QStringLiteral("files"));
+    for (const auto& c : cases) {
+        const QString shown = await(model->fileContents(c.name, revision));
+        EXPECT_EQ(shown.size(), c.expected.size()) << c.name.toStdString();
+        EXPECT_TRUE(shown == c.expected) << c.name.toStdString() << ": " << shown.left(40).toStdString();
+    }
+    EXPECT_FALSE(thrownMessage([&] {
+                     await(model->fileContents(QStringLiteral("missing.txt"), revision));
+                 }).startsWith(QStringLiteral("<no")));
+}
+
+TEST_F(DetailQueriesTest, WorkingCopyDiffsFollowTheArea) {
+    repo.commitFile(QStringLiteral("?1"), "q\n", QStringLiteral("odd"));
+    repo.commitFile(QStringLiteral("u1"), "u\n", QStringLiteral("other"));
+    repo.write(QStringLiteral("?1"), "q changed\n");
+    repo.write(QStringLiteral("u1"), "u changed\n");
+    repo.write(QStringLiteral("new.txt"), "fresh\nlines\n");
+    repo.git({QStringLiteral("mv"), QStringLiteral("a.txt"), QStringLiteral("renamed.txt")});
+    trace.clear();
+
+    // The pattern "?1" would also show u1's change.
+    EXPECT_EQ(changedLines(await(model->diff(item(QStringLiteral("?1"), WorkingCopyItem::Area::Unstaged)))),
+              (QStringList{QStringLiteral("-q"), QStringLiteral("+q changed")}));
+    EXPECT_TRUE(ran({QStringLiteral("diff"), QStringLiteral("--"), QStringLiteral("?1")}));
+
+    const QList<DiffLine> staged = await(model->diff(
+        item(QStringLiteral("renamed.txt"), WorkingCopyItem::Area::Staged, QStringLiteral("a.txt"))));
+    EXPECT_TRUE(ran({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("-M"),
+                     QStringLiteral("--"), QStringLiteral("a.txt"), QStringLiteral("renamed.txt")}));
+    EXPECT_TRUE(changedLines(staged).isEmpty());
+    EXPECT_FALSE(staged.isEmpty());
+
+    // git answers 1 for the new file, which is still a success.
+    EXPECT_EQ(
+        changedLines(await(model->diff(item(QStringLiteral("new.txt"), WorkingCopyItem::Area::Untracked)))),
+        (QStringList{QStringLiteral("+fresh"), QStringLiteral("+lines")}));
+    EXPECT_TRUE(ran({QStringLiteral("diff"), QStringLiteral("--no-index"), QStringLiteral("--"),
+                     QStringLiteral("/dev/null"), QStringLiteral("new.txt")}));
+    EXPECT_TRUE(activities.isEmpty());
+    EXPECT_EQ(model->workingCopyRevision(), 0);
+}
+
+} // namespace
