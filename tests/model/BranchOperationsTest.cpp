@@ -300,7 +300,7 @@ TEST_F(BranchOperationsTest, PushTagGoesToThePreferredRemote) {
     activities.clear();
     await(model->pushTag(QStringLiteral("v1")));
     EXPECT_EQ(model->operationError(), QStringLiteral("This repository has no remotes to push to."));
-    EXPECT_TRUE(trace.commands(QStringLiteral("push")).isEmpty());
+    EXPECT_TRUE(commandsNamed(QStringLiteral("push")).isEmpty());
     EXPECT_TRUE(reloadedEverything());
     EXPECT_EQ(activities, QStringList{QStringLiteral("Pushing tag…")});
 }

@@ -118,9 +118,9 @@ TEST_F(DetailQueriesTest, AFileDiffPairsARenameOldPathFirst) {
     ASSERT_EQ(changes[0].oldPath, QStringLiteral("a.txt"));
     trace.clear();
     const QList<DiffLine> lines = await(model->diff(changes[0], commit));
-    EXPECT_TRUE(ran({QStringLiteral("diff-tree"), QStringLiteral("-p"), QStringLiteral("-M"),
-                     QStringLiteral("--no-commit-id"), root, commit.hash, QStringLiteral("--"),
-                     QStringLiteral("a.txt"), QStringLiteral("moved.txt")}));
+    EXPECT_TRUE(ran({QStringLiteral("--literal-pathspecs"), QStringLiteral("diff-tree"), QStringLiteral("-p"),
+                     QStringLiteral("-M"), QStringLiteral("--no-commit-id"), root, commit.hash,
+                     QStringLiteral("--"), QStringLiteral("a.txt"), QStringLiteral("moved.txt")}));
     EXPECT_EQ(changedLines(lines), QStringList{QStringLiteral("+three")});
 }
 
@@ -168,12 +168,14 @@ TEST_F(DetailQueriesTest, WorkingCopyDiffsFollowTheArea) {
     // The pattern "?1" would also show u1's change.
     EXPECT_EQ(changedLines(await(model->diff(item(QStringLiteral("?1"), WorkingCopyItem::Area::Unstaged)))),
               (QStringList{QStringLiteral("-q"), QStringLiteral("+q changed")}));
-    EXPECT_TRUE(ran({QStringLiteral("diff"), QStringLiteral("--"), QStringLiteral("?1")}));
+    EXPECT_TRUE(ran({QStringLiteral("--literal-pathspecs"), QStringLiteral("diff"), QStringLiteral("--"),
+                     QStringLiteral("?1")}));
 
     const QList<DiffLine> staged = await(model->diff(
         item(QStringLiteral("renamed.txt"), WorkingCopyItem::Area::Staged, QStringLiteral("a.txt"))));
-    EXPECT_TRUE(ran({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("-M"),
-                     QStringLiteral("--"), QStringLiteral("a.txt"), QStringLiteral("renamed.txt")}));
+    EXPECT_TRUE(ran({QStringLiteral("--literal-pathspecs"), QStringLiteral("diff"),
+                     QStringLiteral("--cached"), QStringLiteral("-M"), QStringLiteral("--"),
+                     QStringLiteral("a.txt"), QStringLiteral("renamed.txt")}));
     EXPECT_TRUE(changedLines(staged).isEmpty());
     EXPECT_FALSE(staged.isEmpty());
 
@@ -181,8 +183,9 @@ TEST_F(DetailQueriesTest, WorkingCopyDiffsFollowTheArea) {
     EXPECT_EQ(
         changedLines(await(model->diff(item(QStringLiteral("new.txt"), WorkingCopyItem::Area::Untracked)))),
         (QStringList{QStringLiteral("+fresh"), QStringLiteral("+lines")}));
-    EXPECT_TRUE(ran({QStringLiteral("diff"), QStringLiteral("--no-index"), QStringLiteral("--"),
-                     QStringLiteral("/dev/null"), QStringLiteral("new.txt")}));
+    EXPECT_TRUE(
+        ran({QStringLiteral("--literal-pathspecs"), QStringLiteral("diff"), QStringLiteral("--no-index"),
+             QStringLiteral("--"), QStringLiteral("/dev/null"), QStringLiteral("new.txt")}));
     EXPECT_TRUE(activities.isEmpty());
     EXPECT_EQ(model->workingCopyRevision(), 0);
 }

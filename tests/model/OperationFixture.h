@@ -1,9 +1,9 @@
 #pragma once
 
+#include "GitTrace.h"
 #include "model/RepositoryModel.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
-#include "support/GitTrace.h"
 #include "support/TempRepo.h"
 
 #include <QObject>
@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-// A model over a real temporary repository, with the git commands it runs traced and the
-// progress texts it shows recorded.
+// A model over a real temporary repository, with the git commands it runs traced (the
+// arguments after the fixed prefix) and the progress texts it shows recorded.
 class OperationFixture : public ::testing::Test {
 protected:
     // A model for `repository` (default: the fixture's own repo) with an optional gh stand-in.
@@ -43,6 +43,18 @@ protected:
     }
 
     bool ran(const QStringList& command) const { return trace.commands().contains(command); }
+
+    // The commands the model ran whose command is `name`, e.g. "push" (after a leading
+    // "--literal-pathspecs", if any).
+    QList<QStringList> commandsNamed(const QString& name) const {
+        QList<QStringList> result;
+        for (const QStringList& command : trace.commands()) {
+            const int at = command.value(0) == QStringLiteral("--literal-pathspecs") ? 1 : 0;
+            if (command.value(at) == name)
+                result.append(command);
+        }
+        return result;
+    }
 
     // The four reloads of an operation ran (their commands appear in this order).
     bool reloadedEverything() const {

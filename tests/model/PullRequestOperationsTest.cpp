@@ -191,7 +191,7 @@ TEST_F(PullRequestOperationsTest, WithoutGhEveryOperationReportsTheMissingCli) {
     withoutGh->setOperationError(std::nullopt);
     await(withoutGh->createPullRequest(QStringLiteral("T"), QString(), QStringLiteral("main"), false));
     EXPECT_EQ(withoutGh->operationError(), RepositoryModel::missingGitHubCLIMessage);
-    EXPECT_TRUE(trace.commands(QStringLiteral("push")).isEmpty());
+    EXPECT_TRUE(commandsNamed(QStringLiteral("push")).isEmpty());
     EXPECT_EQ(activities, (QStringList{QStringLiteral("Checking out pull request…"),
                                        QStringLiteral("Creating pull request…")}));
 }
@@ -225,7 +225,7 @@ TEST_F(PullRequestOperationsTest, CreatePushesWhenNeededThenShowsTheOpenList) {
     ASSERT_FALSE(model->currentBranch()->upstream.isEmpty());
     trace.clear();
     await(model->createPullRequest(QStringLiteral("Again"), QString(), QStringLiteral("main"), false));
-    EXPECT_TRUE(trace.commands(QStringLiteral("push")).isEmpty());
+    EXPECT_TRUE(commandsNamed(QStringLiteral("push")).isEmpty());
     EXPECT_EQ(gh.runs().value(2).last(), QStringLiteral("feature"));
 }
 
@@ -290,7 +290,7 @@ TEST_F(PullRequestOperationsTest, SheetHelpersFindTheBaseBranchAndTheLastSubject
         EXPECT_EQ(await(model->defaultBaseBranch()), c.expected) << c.branches.join(' ').toStdString();
         const QStringList lookup{QStringLiteral("symbolic-ref"), QStringLiteral("--short"),
                                  QStringLiteral("refs/remotes/upstream/HEAD")};
-        EXPECT_EQ(trace.commands(QStringLiteral("symbolic-ref")), QList<QStringList>{lookup});
+        EXPECT_EQ(commandsNamed(QStringLiteral("symbolic-ref")), QList<QStringList>{lookup});
     }
 
     model->setRemotes({QStringLiteral("fork"), QStringLiteral("origin")});

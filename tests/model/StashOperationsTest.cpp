@@ -107,7 +107,7 @@ TEST_F(StashOperationsTest, AStaleSelectorNeverActsOnAnotherStash) {
     }
     await(model->dropStash(listed));
     EXPECT_EQ(model->operationError(), stashListChanged);
-    for (const QStringList& command : trace.commands(QStringLiteral("stash")))
+    for (const QStringList& command : commandsNamed(QStringLiteral("stash")))
         EXPECT_TRUE(command.value(1) == QStringLiteral("list") || command.value(1) == QStringLiteral("push"))
             << command.join(' ').toStdString();
     EXPECT_EQ(stashMessages(),

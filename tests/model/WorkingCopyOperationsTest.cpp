@@ -37,7 +37,7 @@ protected:
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    bool ranCommand(const QString& name) const { return !trace.commands(name).isEmpty(); }
+    bool ranCommand(const QString& name) const { return !commandsNamed(name).isEmpty(); }
 
     std::shared_ptr<RepositoryModel> model;
 };
@@ -49,8 +49,8 @@ TEST_F(WorkingCopyOperationsTest, StageAndUnstageTakeEachPathOnceAndLiterally) {
     repo.write(QStringLiteral("--force.txt"), "f\n");
     await(model->stage({item(QStringLiteral("?1"), Untracked), item(QStringLiteral("?1"), Untracked),
                         item(QStringLiteral("--force.txt"), Untracked)}));
-    EXPECT_TRUE(ran({QStringLiteral("add"), QStringLiteral("-A"), QStringLiteral("--"), QStringLiteral("?1"),
-                     QStringLiteral("--force.txt")}));
+    EXPECT_TRUE(ran({QStringLiteral("--literal-pathspecs"), QStringLiteral("add"), QStringLiteral("-A"),
+                     QStringLiteral("--"), QStringLiteral("?1"), QStringLiteral("--force.txt")}));
     EXPECT_EQ(status(repo), (QStringList{QStringLiteral("A  --force.txt"), QStringLiteral("A  ?1"),
                                          QStringLiteral("?? u1")}));
     EXPECT_FALSE(model->operationError());
@@ -62,14 +62,14 @@ TEST_F(WorkingCopyOperationsTest, StageAndUnstageTakeEachPathOnceAndLiterally) {
     // A rename gives its new path, then its old one.
     await(model->unstage({item(QStringLiteral("b.txt"), Staged, QStringLiteral("a.txt")),
                           item(QStringLiteral("?1"), Staged)}));
-    EXPECT_TRUE(ran({QStringLiteral("restore"), QStringLiteral("--staged"), QStringLiteral("--"),
-                     QStringLiteral("b.txt"), QStringLiteral("a.txt"), QStringLiteral("?1")}));
+    EXPECT_TRUE(
+        ran({QStringLiteral("--literal-pathspecs"), QStringLiteral("restore"), QStringLiteral("--staged"),
+             QStringLiteral("--"), QStringLiteral("b.txt"), QStringLiteral("a.txt"), QStringLiteral("?1")}));
     EXPECT_EQ(status(repo),
               (QStringList{QStringLiteral("A  --force.txt"), QStringLiteral(" D a.txt"),
                            QStringLiteral("A  u1"), QStringLiteral("?? ?1"), QStringLiteral("?? b.txt")}));
-    EXPECT_TRUE(
-        trace.commands(QStringLiteral("for-each-ref")).isEmpty()); // the working copy only is reloaded
-    EXPECT_FALSE(trace.commands(QStringLiteral("status")).isEmpty());
+    EXPECT_TRUE(commandsNamed(QStringLiteral("for-each-ref")).isEmpty()); // the working copy only is reloaded
+    EXPECT_FALSE(commandsNamed(QStringLiteral("status")).isEmpty());
     EXPECT_TRUE(activities.isEmpty());
 }
 
@@ -95,11 +95,12 @@ TEST_F(WorkingCopyOperationsTest, DiscardRestoresThenCleansLiterally) {
     await(model->discard({item(QStringLiteral("a.txt"), Staged), item(QStringLiteral("?1"), Untracked),
                           item(QStringLiteral("--force.txt"), Unstaged)}));
     const QList<QStringList> commands = trace.commands();
-    const qsizetype restore = commands.indexOf(
-        QStringList{QStringLiteral("restore"), QStringLiteral("--"), QStringLiteral("--force.txt")});
-    const qsizetype clean =
-        commands.indexOf(QStringList{QStringLiteral("clean"), QStringLiteral("-f"), QStringLiteral("-q"),
-                                     QStringLiteral("--"), QStringLiteral("?1")});
+    const qsizetype restore =
+        commands.indexOf(QStringList{QStringLiteral("--literal-pathspecs"), QStringLiteral("restore"),
+                                     QStringLiteral("--"), QStringLiteral("--force.txt")});
+    const qsizetype clean = commands.indexOf(
+        QStringList{QStringLiteral("--literal-pathspecs"), QStringLiteral("clean"), QStringLiteral("-f"),
+                    QStringLiteral("-q"), QStringLiteral("--"), QStringLiteral("?1")});
     EXPECT_GE(restore, 0);
     EXPECT_GT(clean, restore);
     EXPECT_FALSE(model->operationError());
@@ -135,8 +136,9 @@ TEST_F(WorkingCopyOperationsTest, UnstageFallsBackToRemovalOnlyBeforeTheFirstCom
     unborn.write(QStringLiteral("f.txt"), "f\n");
     unborn.git({QStringLiteral("add"), QStringLiteral("f.txt")});
     await(fresh->unstage({item(QStringLiteral("f.txt"), Staged)}));
-    EXPECT_TRUE(ran({QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("-r"),
-                     QStringLiteral("-q"), QStringLiteral("--"), QStringLiteral("f.txt")}));
+    EXPECT_TRUE(
+        ran({QStringLiteral("--literal-pathspecs"), QStringLiteral("rm"), QStringLiteral("--cached"),
+             QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("--"), QStringLiteral("f.txt")}));
     EXPECT_FALSE(fresh->operationError());
     EXPECT_EQ(status(unborn), QStringList{QStringLiteral("?? f.txt")});
     unborn.git({QStringLiteral("add"), QStringLiteral("f.txt")});
@@ -270,7 +272,7 @@ TEST_F(CommitTest, AFailedCommitKeepsTheComposer) {
     EXPECT_EQ(model->operationError(), QStringLiteral("hook says no"));
     EXPECT_EQ(model->commitSubject(), QStringLiteral("Blocked"));
     EXPECT_EQ(model->commitBody(), QStringLiteral("details"));
-    EXPECT_TRUE(trace.commands(QStringLiteral("push")).isEmpty());
+    EXPECT_TRUE(commandsNamed(QStringLiteral("push")).isEmpty());
     EXPECT_EQ(activities, QStringList{QStringLiteral("Committing and pushing…")});
 }
 
