@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QTextBoundaryFinder>
+#include <QToolTip>
 #include <array>
 
 namespace {
@@ -98,6 +100,10 @@ QFont captionFont(const QFont& base) {
     else if (base.pixelSize() > 0)
         font.setPixelSize(qMax(9, qRound(base.pixelSize() * 10.0 / 13.0)));
     return font;
+}
+
+QString plainTextToolTip(const QString& text) {
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 // AvatarView -----------------------------------------------------------------------------------
@@ -221,6 +227,14 @@ qreal BadgeLabel::paint(QPainter* painter, const QPointF& topLeft, const QString
 
 QSize BadgeLabel::sizeHint() const {
     return badgeSize(m_text, font()).toSize() + QSize(1, 0);
+}
+
+bool BadgeLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainTextToolTip(toolTip()), this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void BadgeLabel::paintEvent(QPaintEvent*) {

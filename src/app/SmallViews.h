@@ -24,6 +24,8 @@ QColor systemColor(SystemColor color); // for the application palette
 QColor secondaryTextColor(const QPalette& palette);
 // The caption font: the small text of badges and tracking counts.
 QFont captionFont(const QFont& base = QFont());
+// A tooltip text ready for QToolTip, which would otherwise guess rich text in names from git.
+QString plainTextToolTip(const QString& text);
 
 // A circular avatar with up to two initials.
 class AvatarView : public QWidget {
@@ -76,6 +78,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -112,7 +115,7 @@ public:
     static constexpr qreal spacing = 3;
     // "+n" for the refs beyond the limit, or empty when all fit.
     static QString overflowText(const QList<GitRef>& refs, int limit);
-    // The names of the refs beyond the limit, joined by ", ".
+    // The names of the refs beyond the limit, joined by ", " (plain text: show it through plainTextToolTip).
     static QString overflowToolTip(const QList<GitRef>& refs, int limit);
     static QColor overflowBackground();
     // The width the row needs.
