@@ -60,19 +60,19 @@ TEST(RefContextMenu, EntriesPerKindOfRow) {
         {"tag",
          false,
          sidebarRef("refs/tags/v1.0"),
-         {"Check Out “v1.0”", "Merge “v1.0” into “main”", separator, "New Branch from “v1.0”…", "Push Tag", separator,
-          "Delete Tag “v1.0”…"}},
+         {"Check Out “v1.0”", "Merge “v1.0” into “main”", separator, "New Branch from “v1.0”…", "Push Tag",
+          separator, "Delete Tag “v1.0”…"}},
         {"remote branch",
          false,
          sidebarRef("refs/remotes/origin/feature/x"),
          {"Check Out “origin/feature/x”", "Merge “origin/feature/x” into “main”",
-          "Rebase “main” onto “origin/feature/x”", separator, "New Branch from “origin/feature/x”…", separator,
-          "Delete “origin/feature/x” from Remote…"}},
+          "Rebase “main” onto “origin/feature/x”", separator, "New Branch from “origin/feature/x”…",
+          separator, "Delete “origin/feature/x” from Remote…"}},
         {"other ref",
          false,
          sidebarRef("refs/notes/commits"),
-         {"Check Out “notes/commits”", "Merge “notes/commits” into “main”", "Rebase “main” onto “notes/commits”",
-          separator, "New Branch from “notes/commits”…"}},
+         {"Check Out “notes/commits”", "Merge “notes/commits” into “main”",
+          "Rebase “main” onto “notes/commits”", separator, "New Branch from “notes/commits”…"}},
         {"branch on a detached head",
          true,
          feature,
@@ -80,7 +80,8 @@ TEST(RefContextMenu, EntriesPerKindOfRow) {
         {"tag on a detached head",
          true,
          sidebarRef("refs/tags/v1.0"),
-         {"Check Out “v1.0”", separator, "New Branch from “v1.0”…", "Push Tag", separator, "Delete Tag “v1.0”…"}},
+         {"Check Out “v1.0”", separator, "New Branch from “v1.0”…", "Push Tag", separator,
+          "Delete Tag “v1.0”…"}},
     };
     for (const Case& c : cases) {
         SidebarRef detachedMain = main;
@@ -104,7 +105,8 @@ TEST(RefContextMenu, FollowsTheCurrentBranchAndStaysEnabledWhileBusy) {
 
     // Checking out elsewhere makes the row current: the menu is rebuilt for it.
     model->setLocalBranches({sidebarRef("refs/heads/main"), sidebarRef("refs/heads/feature", true)});
-    EXPECT_EQ(entries(menu), QStringList({separator, "New Branch from “feature”…", "Push", "Create Pull Request…"}));
+    EXPECT_EQ(entries(menu),
+              QStringList({separator, "New Branch from “feature”…", "Push", "Create Pull Request…"}));
 
     model->setActivity(QStringLiteral("Fetching…"));
     for (QAction* action : menu.actions())
@@ -163,9 +165,9 @@ TEST(RefContextMenu, DeletesAskFirstAndTheQuestionRunsTheDelete) {
         {"refs/tags/v1.0", "Delete Tag “v1.0”…", "Delete tag “v1.0”?",
          "The local tag will be deleted. Tags already pushed to a remote aren’t affected.", "Delete Tag",
          [&] { return !hasRef(repo, "refs/tags/v1.0"); }},
-        {"refs/remotes/origin/feature", "Delete “origin/feature” from Remote…", "Delete “origin/feature” from the remote?",
-         "The branch will be deleted on the server for everyone.", "Delete Remote Branch",
-         [&] { return !hasRef(remote, "refs/heads/feature"); }},
+        {"refs/remotes/origin/feature", "Delete “origin/feature” from Remote…",
+         "Delete “origin/feature” from the remote?", "The branch will be deleted on the server for everyone.",
+         "Delete Remote Branch", [&] { return !hasRef(remote, "refs/heads/feature"); }},
     };
     for (const Case& c : cases) {
         SidebarRef item;

@@ -13,8 +13,10 @@ using namespace apptest;
 namespace {
 
 // Shows the sheet for the request the way the window does; the caller owns it.
-template<typename Sheet> std::unique_ptr<Sheet> present(const RepositorySheet& request, std::shared_ptr<RepositoryModel> model) {
-    std::unique_ptr<Sheet> sheet(qobject_cast<Sheet*>(makeRepositorySheet(request, std::move(model), nullptr)));
+template<typename Sheet>
+std::unique_ptr<Sheet> present(const RepositorySheet& request, std::shared_ptr<RepositoryModel> model) {
+    std::unique_ptr<Sheet> sheet(
+        qobject_cast<Sheet*>(makeRepositorySheet(request, std::move(model), nullptr)));
     EXPECT_NE(sheet, nullptr);
     if (sheet) {
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
@@ -38,18 +40,10 @@ QStringList items(const QComboBox* box) {
 
 TEST(Sheets, RefNameRule) {
     const std::pair<QString, bool> cases[] = {
-        {"", false},
-        {"   ", false},
-        {"\n\t", false},
-        {"feature/my-change", true},
-        {"v1.0.0", true},
-        {"  topic \n", true}, // trimmed first
-        {"my branch", false},
-        {"a..b", false},
-        {"-x", false},
-        {"feature/", false},
-        {"topic.lock", false},
-        {"topic.locked", true},
+        {"", false},           {"   ", false},         {"\n\t", false}, {"feature/my-change", true},
+        {"v1.0.0", true},      {"  topic \n", true}, // trimmed first
+        {"my branch", false},  {"a..b", false},        {"-x", false},   {"feature/", false},
+        {"topic.lock", false}, {"topic.locked", true},
     };
     for (const auto& [name, valid] : cases)
         EXPECT_EQ(isValidRefName(name), valid) << name.toStdString();
@@ -134,8 +128,9 @@ TEST(Sheets, StashNeedsNoMessageAndIncludesUntrackedFilesAtFirst) {
     EXPECT_EQ(sheet->messageField()->placeholderText(), "Optional");
     QTest::keyClick(sheet->messageField(), Qt::Key_Return);
     EXPECT_FALSE(sheet->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return hasRef(repo, "refs/stash"); }));
-    EXPECT_FALSE(QFile::exists(repo.filePath("new.txt")));
+    // The untracked file went into the stash.
+    EXPECT_TRUE(
+        waitUntil([&] { return hasRef(repo, "refs/stash") && !QFile::exists(repo.filePath("new.txt")); }));
 }
 
 TEST(Sheets, CreatePullRequestDefaultsAndValidation) {
