@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedLayout>
 
 // DiffLineModel --------------------------------------------------------------------------------
@@ -118,12 +119,11 @@ void DiffLineRow::paint(QPainter* painter, const QRect& rect, const DiffLine& li
     };
 
     painter->setPen(secondary);
-    constexpr int numberInset = 4; // keeps the right-aligned numbers off the next cell
     if (line.oldNumber)
-        painter->drawText(cell(0, numberWidth - numberInset), Qt::AlignRight | Qt::AlignTop,
+        painter->drawText(cell(0, numberWidth), Qt::AlignRight | Qt::AlignTop,
                           QString::number(*line.oldNumber));
     if (line.newNumber)
-        painter->drawText(cell(numberWidth, numberWidth - numberInset), Qt::AlignRight | Qt::AlignTop,
+        painter->drawText(cell(numberWidth, numberWidth), Qt::AlignRight | Qt::AlignTop,
                           QString::number(*line.newNumber));
     painter->drawText(cell(2 * numberWidth, markerWidth), Qt::AlignHCenter | Qt::AlignTop, marker(line.kind));
 
@@ -193,12 +193,43 @@ DiffView::DiffView(const QList<DiffLine>& lines, QWidget* parent)
 
 void DiffView::setLines(const QList<DiffLine>& lines) {
     m_model->setLines(lines);
-    int width = 0;
+    m_contentWidth = 0;
     for (const DiffLine& line : m_model->lines())
-        width = qMax(width, DiffLineRow::width(line));
-    m_delegate->setContentWidth(width);
+        m_contentWidth = qMax(m_contentWidth, DiffLineRow::width(line));
+    m_delegate->setContentWidth(m_contentWidth);
     m_stack->setCurrentWidget(isEmptyDiff() ? static_cast<QWidget*>(m_empty) : m_list);
+    fitHeight();
     updateGeometry();
+}
+
+void DiffView::setSizedToContent(bool sized) {
+    if (sized == m_isSizedToContent)
+        return;
+    m_isSizedToContent = sized;
+    m_list->setVerticalScrollBarPolicy(sized ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (!sized) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    fitHeight();
+}
+
+void DiffView::fitHeight() {
+    if (!m_isSizedToContent)
+        return;
+    if (isEmptyDiff()) {
+        setFixedHeight(m_empty->sizeHint().height());
+        return;
+    }
+    int height = m_model->rowCount() * DiffLineRow::height() + 2 * m_list->frameWidth();
+    if (m_contentWidth > width())
+        height += m_list->horizontalScrollBar()->sizeHint().height();
+    setFixedHeight(qMin(height, QWIDGETSIZE_MAX));
+}
+
+void DiffView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHeight();
 }
 
 bool DiffView::isEmptyDiff() const {

@@ -76,16 +76,27 @@ public:
 
     void setLines(const QList<DiffLine>& lines);
     bool isEmptyDiff() const;
+    // As a column inside another scroll area (the rows of a commit's changed files): as tall as
+    // all its rows, scrolling only sideways. Rows are still drawn only where they are exposed.
+    void setSizedToContent(bool sized);
+    bool isSizedToContent() const { return m_isSizedToContent; }
     DiffLineModel* lineModel() const { return m_model; }
     QListView* listView() const { return m_list; }
     QLabel* emptyLabel() const { return m_empty; }
 
     QSize sizeHint() const override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitHeight();
+
     DiffLineModel* m_model;
     DiffLineDelegate* m_delegate;
     QListView* m_list;
     QLabel* m_empty;
     QStackedLayout* m_stack;
+    int m_contentWidth = 0;
+    bool m_isSizedToContent = false;
 };

@@ -152,6 +152,11 @@ TEST(DiffView, LeavesOutFileHeadersAndSaysWhenNothingRemains) {
     EXPECT_EQ(view.lineModel()->line(0).id, 1);
     EXPECT_EQ(view.lineModel()->line(3).id, 4);
 
+    // Inside another scroll area the view is as tall as its rows.
+    view.resize(2000, 50);
+    view.setSizedToContent(true);
+    EXPECT_EQ(view.height(), 4 * DiffLineRow::height());
+
     view.setLines({});
     EXPECT_TRUE(view.isEmptyDiff());
 }
