@@ -5,3 +5,4 @@
 // The commands of pindrel-bench. Each takes the arguments after its name and returns the
 // program's exit code.
 int historyBench(const QStringList& arguments);
+int refreshBench(const QStringList& arguments);

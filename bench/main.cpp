@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList&)>> commands{
         {QStringLiteral("history"), historyBench},
+        {QStringLiteral("refresh"), refreshBench},
     };
 
     QStringList arguments = app.arguments().mid(1);

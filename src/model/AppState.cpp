@@ -17,21 +17,30 @@ namespace {
 // Passed explicitly: GCC 12 rejects a braced default argument inside a co_await expression.
 const QSet<int> onlyZero{0};
 
-QSettings settings() { return QSettings(u"Pindrel"_s, u"Pindrel"_s); }
+QSettings settings() {
+    return QSettings(u"Pindrel"_s, u"Pindrel"_s);
+}
 
 // A path without dot segments, doubled or trailing slashes: how recent entries are compared.
-QString standardized(const QString& path) { return QDir::cleanPath(path); }
+QString standardized(const QString& path) {
+    return QDir::cleanPath(path);
+}
 
-QString lastPathComponent(const QString& path) { return QFileInfo(standardized(path)).fileName(); }
+QString lastPathComponent(const QString& path) {
+    return QFileInfo(standardized(path)).fileName();
+}
 
 } // namespace
 
 AppState::AppState(QObject* parent)
-    : QObject(parent), m_gitHubAccount(new GitHubAccountModel(this)), m_helpTopic(HelpTopic::GettingStarted) {}
+    : QObject(parent)
+    , m_gitHubAccount(new GitHubAccountModel(this))
+    , m_helpTopic(HelpTopic::GettingStarted) {}
 
 AppState::AppState(std::optional<GitHubCLI> gitHubAccountCLI, QObject* parent)
-    : QObject(parent), m_gitHubAccount(new GitHubAccountModel(std::move(gitHubAccountCLI), this)),
-      m_helpTopic(HelpTopic::GettingStarted) {}
+    : QObject(parent)
+    , m_gitHubAccount(new GitHubAccountModel(std::move(gitHubAccountCLI), this))
+    , m_helpTopic(HelpTopic::GettingStarted) {}
 
 AppState::~AppState() = default;
 
@@ -181,8 +190,9 @@ void AppState::clearRecentRepositories() {
 
 QString AppState::displayName(const QString& folder) const {
     const QString name = lastPathComponent(folder);
-    const auto sameName = std::count_if(m_recentRepositories.cbegin(), m_recentRepositories.cend(),
-                                        [&](const QString& entry) { return lastPathComponent(entry) == name; });
+    const auto sameName =
+        std::count_if(m_recentRepositories.cbegin(), m_recentRepositories.cend(),
+                      [&](const QString& entry) { return lastPathComponent(entry) == name; });
     if (sameName < 2)
         return name;
     return name + u" — "_s + lastPathComponent(QFileInfo(standardized(folder)).path());

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 
@@ -21,7 +20,8 @@ class AppState : public QObject {
     Q_PROPERTY(std::shared_ptr<RepositoryModel> repository READ repository NOTIFY repositoryChanged)
     Q_PROPERTY(bool isShowingOpenPanel READ isShowingOpenPanel WRITE setIsShowingOpenPanel NOTIFY
                    isShowingOpenPanelChanged)
-    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY
+                   errorMessageChanged)
     Q_PROPERTY(bool isShowingGitHubSignIn READ isShowingGitHubSignIn WRITE setIsShowingGitHubSignIn NOTIFY
                    isShowingGitHubSignInChanged)
     Q_PROPERTY(HelpTopic helpTopic READ helpTopic WRITE setHelpTopic NOTIFY helpTopicChanged)

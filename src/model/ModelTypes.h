@@ -5,10 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 // What the sidebar has selected. No selection at all (an empty optional) counts as history.
 struct SidebarSelection {
@@ -68,8 +67,11 @@ struct PendingConfirmation {
     PendingConfirmation() = default;
     PendingConfirmation(QString title, QString message, QString actionTitle, bool isDestructive,
                         std::function<QCoro::Task<>()> action)
-        : title(std::move(title)), message(std::move(message)), actionTitle(std::move(actionTitle)),
-          isDestructive(isDestructive), action(std::move(action)) {}
+        : title(std::move(title))
+        , message(std::move(message))
+        , actionTitle(std::move(actionTitle))
+        , isDestructive(isDestructive)
+        , action(std::move(action)) {}
 };
 
 // What a batch of file events touched, as flags.
@@ -79,14 +81,17 @@ struct RepositoryChanges {
     int rawValue = 0;
 
     constexpr RepositoryChanges() = default;
-    constexpr RepositoryChanges(int raw) : rawValue(raw & All) {}
+    constexpr RepositoryChanges(int raw)
+        : rawValue(raw & All) {}
 
     // Classifies changed paths against the work tree and the Git folders (exact text comparisons).
     static RepositoryChanges fromPaths(const QStringList& paths, const QString& workTree,
                                        const QStringList& gitDirectories);
 
     constexpr bool isEmpty() const { return rawValue == 0; }
-    constexpr bool contains(RepositoryChanges other) const { return (rawValue & other.rawValue) == other.rawValue; }
+    constexpr bool contains(RepositoryChanges other) const {
+        return (rawValue & other.rawValue) == other.rawValue;
+    }
     constexpr bool intersects(RepositoryChanges other) const { return (rawValue & other.rawValue) != 0; }
     constexpr RepositoryChanges operator|(RepositoryChanges other) const { return rawValue | other.rawValue; }
     constexpr RepositoryChanges operator&(RepositoryChanges other) const { return rawValue & other.rawValue; }

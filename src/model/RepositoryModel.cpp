@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <climits>
 #include <cstdlib>
 
@@ -44,7 +43,8 @@ QString realPathOrSelf(const QString& path) {
     return path;
 }
 
-const QString historyFormat = u"--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%cn%x1f%ce%x1f%ct%x1f%D%x1f%T%x1f%s%x1e"_s;
+const QString historyFormat =
+    u"--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%cn%x1f%ce%x1f%ct%x1f%D%x1f%T%x1f%s%x1e"_s;
 // Passed explicitly: GCC 12 rejects a braced default argument inside a co_await expression.
 const QSet<int> onlyZero{0};
 // Exit codes of queries whose "no" is 1 (an unset config key, an unborn HEAD).
@@ -60,8 +60,11 @@ RepositoryModel::RepositoryModel(QString url, QObject* parent)
     : RepositoryModel(std::move(url), GitHubCLI::findExecutable(), parent) {}
 
 RepositoryModel::RepositoryModel(QString url, std::optional<QString> gitHubExecutable, QObject* parent)
-    : QObject(parent), m_url(std::move(url)), m_git(m_url),
-      m_gitHub(gitHubExecutable ? std::optional<GitHubCLI>(GitHubCLI(*gitHubExecutable, m_url)) : std::nullopt) {
+    : QObject(parent)
+    , m_url(std::move(url))
+    , m_git(m_url)
+    , m_gitHub(gitHubExecutable ? std::optional<GitHubCLI>(GitHubCLI(*gitHubExecutable, m_url))
+                                : std::nullopt) {
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
@@ -79,7 +82,8 @@ std::shared_ptr<RepositoryModel> RepositoryModel::create(QString url) {
     return std::make_shared<RepositoryModel>(std::move(url));
 }
 
-std::shared_ptr<RepositoryModel> RepositoryModel::create(QString url, std::optional<QString> gitHubExecutable) {
+std::shared_ptr<RepositoryModel> RepositoryModel::create(QString url,
+                                                         std::optional<QString> gitHubExecutable) {
     return std::make_shared<RepositoryModel>(std::move(url), std::move(gitHubExecutable));
 }
 
@@ -253,9 +257,9 @@ QCoro::Task<> RepositoryModel::loadRefs() {
     auto self = shared_from_this();
     std::optional<GitParser::Refs> refs;
     try {
-        const QStringList gitArguments{u"for-each-ref"_s,
-                                                   u"--format=%(HEAD)%09%(refname)%09%(upstream:short)%09%(upstream:track)"_s,
-                                                   u"refs/heads"_s, u"refs/remotes"_s, u"refs/tags"_s};
+        const QStringList gitArguments{
+            u"for-each-ref"_s, u"--format=%(HEAD)%09%(refname)%09%(upstream:short)%09%(upstream:track)"_s,
+            u"refs/heads"_s, u"refs/remotes"_s, u"refs/tags"_s};
         const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
         refs = GitParser::parseRefs(output);
     } catch (...) {
@@ -282,8 +286,8 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     const QString scopeKey = isRefScope ? selection->refName : allRefsScopeKey;
 
     const auto arguments = [&](bool withHead) {
-        QStringList args{u"log"_s, u"--date-order"_s, u"--decorate=full"_s, historyFormat, u"-n"_s,
-                         QString::number(m_historyLimit + 1)};
+        QStringList args{u"log"_s,      u"--date-order"_s, u"--decorate=full"_s,
+                         historyFormat, u"-n"_s,           QString::number(m_historyLimit + 1)};
         if (isRefScope) {
             args << u"--end-of-options"_s << selection->refName;
         } else {
@@ -348,7 +352,8 @@ QCoro::Task<> RepositoryModel::loadHistory() {
             return commit.hash == *m_selectedCommitHash;
         });
     if (!selectedIsListed)
-        setSelectedCommitHash(m_commits.isEmpty() ? std::nullopt : std::optional<QString>(m_commits.first().hash));
+        setSelectedCommitHash(m_commits.isEmpty() ? std::nullopt
+                                                  : std::optional<QString>(m_commits.first().hash));
 
     setIsLoadingHistory(false);
 }
@@ -368,8 +373,8 @@ QCoro::Task<> RepositoryModel::loadWorkingCopy() {
     emit workingCopyRevisionChanged();
 
     if (!selectedWorkingCopyItem())
-        setSelectedWorkingCopyItemID(m_workingCopy.isEmpty() ? std::nullopt
-                                                             : std::optional<QString>(m_workingCopy.first().id()));
+        setSelectedWorkingCopyItemID(
+            m_workingCopy.isEmpty() ? std::nullopt : std::optional<QString>(m_workingCopy.first().id()));
     co_await loadOperationState();
 }
 
@@ -377,10 +382,10 @@ QCoro::Task<> RepositoryModel::loadOperationState() {
     auto self = shared_from_this();
     QString output;
     try {
-        const QStringList gitArguments{u"rev-parse"_s, u"--git-path"_s, u"MERGE_HEAD"_s, u"--git-path"_s,
-                                     u"rebase-merge"_s, u"--git-path"_s, u"rebase-apply"_s, u"--git-path"_s,
-                                     u"CHERRY_PICK_HEAD"_s, u"--git-path"_s, u"REVERT_HEAD"_s, u"--git-path"_s,
-                                     u"MERGE_MSG"_s};
+        const QStringList gitArguments{
+            u"rev-parse"_s,   u"--git-path"_s,   u"MERGE_HEAD"_s, u"--git-path"_s,       u"rebase-merge"_s,
+            u"--git-path"_s,  u"rebase-apply"_s, u"--git-path"_s, u"CHERRY_PICK_HEAD"_s, u"--git-path"_s,
+            u"REVERT_HEAD"_s, u"--git-path"_s,   u"MERGE_MSG"_s};
         output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
     } catch (...) {
         setOperationState(RepositoryOperationState::None);
@@ -397,8 +402,8 @@ QCoro::Task<> RepositoryModel::loadOperationState() {
             path = QDir(m_url).filePath(path);
 
     const auto exists = [&](int index) { return QFileInfo::exists(paths[index]); };
-    const bool mergeHead = exists(0), rebaseMerge = exists(1), rebaseApply = exists(2), cherryPickHead = exists(3),
-               revertHead = exists(4);
+    const bool mergeHead = exists(0), rebaseMerge = exists(1), rebaseApply = exists(2),
+               cherryPickHead = exists(3), revertHead = exists(4);
 
     RepositoryOperationState state = RepositoryOperationState::None;
     if (rebaseMerge || rebaseApply)
@@ -410,9 +415,10 @@ QCoro::Task<> RepositoryModel::loadOperationState() {
     else if (revertHead)
         state = RepositoryOperationState::Reverting;
 
-    const bool prefill = state != m_operationState &&
-                         (state == RepositoryOperationState::Merging || state == RepositoryOperationState::CherryPicking) &&
-                         m_commitSubject.isEmpty() && exists(5);
+    const bool prefill =
+        state != m_operationState &&
+        (state == RepositoryOperationState::Merging || state == RepositoryOperationState::CherryPicking) &&
+        m_commitSubject.isEmpty() && exists(5);
     if (prefill) {
         QFile file(paths[5]);
         if (file.open(QIODevice::ReadOnly)) {
@@ -441,7 +447,8 @@ QCoro::Task<> RepositoryModel::loadStashes() {
             return stash.hash == *m_selectedStashHash;
         });
     if (!selectedIsListed)
-        setSelectedStashHash(m_stashes.isEmpty() ? std::nullopt : std::optional<QString>(m_stashes.first().hash));
+        setSelectedStashHash(m_stashes.isEmpty() ? std::nullopt
+                                                 : std::optional<QString>(m_stashes.first().hash));
 }
 
 QCoro::Task<> RepositoryModel::loadPullRequests() {
@@ -455,7 +462,13 @@ QCoro::Task<> RepositoryModel::loadPullRequests() {
         error = missingGitHubCLIMessage;
     } else {
         const QStringList arguments{
-            u"pr"_s,    u"list"_s, u"--state"_s, rawValue(m_pullRequestFilter), u"--limit"_s, u"100"_s, u"--json"_s,
+            u"pr"_s,
+            u"list"_s,
+            u"--state"_s,
+            rawValue(m_pullRequestFilter),
+            u"--limit"_s,
+            u"100"_s,
+            u"--json"_s,
             u"number,title,state,isDraft,author,headRefName,baseRefName,createdAt,updatedAt,url,labels,reviewDecision"_s};
         try {
             list = co_await runJSON<QList<PullRequest>>(*m_gitHub, arguments, &decodePullRequestList);
@@ -480,8 +493,8 @@ QCoro::Task<> RepositoryModel::loadPullRequests() {
         std::any_of(m_pullRequests.cbegin(), m_pullRequests.cend(),
                     [&](const PullRequest& pr) { return pr.number == *m_selectedPullRequestNumber; });
     if (!selectedIsListed)
-        setSelectedPullRequestNumber(m_pullRequests.isEmpty() ? std::nullopt
-                                                              : std::optional<qint64>(m_pullRequests.first().number));
+        setSelectedPullRequestNumber(
+            m_pullRequests.isEmpty() ? std::nullopt : std::optional<qint64>(m_pullRequests.first().number));
     setIsLoadingPullRequests(false);
 }
 
@@ -617,7 +630,9 @@ QCoro::Task<> RepositoryModel::pull(PullMode mode) {
 QCoro::Task<> RepositoryModel::push(bool force) {
     auto self = shared_from_this();
     co_await performOperation(force ? u"Force pushing…"_s : u"Pushing…"_s, Reloads::All,
-                              [this, force]() -> QCoro::Task<> { co_await m_git.run(pushArguments(force), std::nullopt, onlyZero); });
+                              [this, force]() -> QCoro::Task<> {
+                                  co_await m_git.run(pushArguments(force), std::nullopt, onlyZero);
+                              });
 }
 
 QCoro::Task<> RepositoryModel::pushTags() {
@@ -680,9 +695,9 @@ QCoro::Task<> RepositoryModel::startWatching() {
     const QStringList gitDirectories = plan.gitDirectories;
     auto handler = [weakModel, workTree, gitDirectories](const QStringList& paths, bool needsRescan) {
         // Runs on the stream's thread: classify here, touch the model only on the main thread.
-        const RepositoryChanges changes =
-            needsRescan ? RepositoryChanges(RepositoryChanges::All)
-                        : RepositoryChanges::fromPaths(paths, workTree, gitDirectories);
+        const RepositoryChanges changes = needsRescan
+                                              ? RepositoryChanges(RepositoryChanges::All)
+                                              : RepositoryChanges::fromPaths(paths, workTree, gitDirectories);
         if (changes.isEmpty())
             return;
         QMetaObject::invokeMethod(

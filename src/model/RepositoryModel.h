@@ -12,13 +12,12 @@
 #include <QStringList>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
 
 class FileWatcher;
 
@@ -38,32 +37,37 @@ class RepositoryModel : public QObject, public std::enable_shared_from_this<Repo
     Q_PROPERTY(QString url READ url CONSTANT)
     Q_PROPERTY(QList<Commit> commits READ commits WRITE setCommits NOTIFY commitsChanged)
     Q_PROPERTY(QList<GraphRow> graph READ graph WRITE setGraph NOTIFY graphChanged)
-    Q_PROPERTY(QList<HistoryItem> historyItems READ historyItems WRITE setHistoryItems NOTIFY historyItemsChanged)
+    Q_PROPERTY(
+        QList<HistoryItem> historyItems READ historyItems WRITE setHistoryItems NOTIFY historyItemsChanged)
     Q_PROPERTY(int maxLaneCount READ maxLaneCount WRITE setMaxLaneCount NOTIFY maxLaneCountChanged)
     Q_PROPERTY(bool isHistoryTruncated READ isHistoryTruncated WRITE setIsHistoryTruncated NOTIFY
                    isHistoryTruncatedChanged)
-    Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory WRITE setIsLoadingHistory NOTIFY isLoadingHistoryChanged)
-    Q_PROPERTY(std::optional<QString> historyError READ historyError WRITE setHistoryError NOTIFY historyErrorChanged)
+    Q_PROPERTY(
+        bool isLoadingHistory READ isLoadingHistory WRITE setIsLoadingHistory NOTIFY isLoadingHistoryChanged)
+    Q_PROPERTY(std::optional<QString> historyError READ historyError WRITE setHistoryError NOTIFY
+                   historyErrorChanged)
     Q_PROPERTY(int historyLimit READ historyLimit CONSTANT)
     Q_PROPERTY(std::optional<QString> loadedScopeKey READ loadedScopeKey WRITE setLoadedScopeKey NOTIFY
                    loadedScopeKeyChanged)
-    Q_PROPERTY(QList<SidebarRef> localBranches READ localBranches WRITE setLocalBranches NOTIFY localBranchesChanged)
+    Q_PROPERTY(
+        QList<SidebarRef> localBranches READ localBranches WRITE setLocalBranches NOTIFY localBranchesChanged)
     Q_PROPERTY(QList<SidebarRef> remoteBranches READ remoteBranches WRITE setRemoteBranches NOTIFY
                    remoteBranchesChanged)
     Q_PROPERTY(QList<SidebarRef> tags READ tags WRITE setTags NOTIFY tagsChanged)
     Q_PROPERTY(QList<Stash> stashes READ stashes WRITE setStashes NOTIFY stashesChanged)
-    Q_PROPERTY(QList<WorkingCopyItem> workingCopy READ workingCopy WRITE setWorkingCopy NOTIFY workingCopyChanged)
+    Q_PROPERTY(
+        QList<WorkingCopyItem> workingCopy READ workingCopy WRITE setWorkingCopy NOTIFY workingCopyChanged)
     Q_PROPERTY(QStringList remotes READ remotes WRITE setRemotes NOTIFY remotesChanged)
     Q_PROPERTY(RepositoryOperationState operationState READ operationState WRITE setOperationState NOTIFY
                    operationStateChanged)
-    Q_PROPERTY(std::optional<SidebarSelection> sidebarSelection READ sidebarSelection WRITE setSidebarSelection
-                   NOTIFY sidebarSelectionChanged)
-    Q_PROPERTY(std::optional<QString> selectedCommitHash READ selectedCommitHash WRITE setSelectedCommitHash NOTIFY
-                   selectedCommitHashChanged)
+    Q_PROPERTY(std::optional<SidebarSelection> sidebarSelection READ sidebarSelection WRITE
+                   setSidebarSelection NOTIFY sidebarSelectionChanged)
+    Q_PROPERTY(std::optional<QString> selectedCommitHash READ selectedCommitHash WRITE setSelectedCommitHash
+                   NOTIFY selectedCommitHashChanged)
     Q_PROPERTY(std::optional<QString> selectedWorkingCopyItemID READ selectedWorkingCopyItemID WRITE
                    setSelectedWorkingCopyItemID NOTIFY selectedWorkingCopyItemIDChanged)
-    Q_PROPERTY(std::optional<QString> selectedStashHash READ selectedStashHash WRITE setSelectedStashHash NOTIFY
-                   selectedStashHashChanged)
+    Q_PROPERTY(std::optional<QString> selectedStashHash READ selectedStashHash WRITE setSelectedStashHash
+                   NOTIFY selectedStashHashChanged)
     Q_PROPERTY(std::optional<QString> activity READ activity WRITE setActivity NOTIFY activityChanged)
     Q_PROPERTY(std::optional<QString> operationError READ operationError WRITE setOperationError NOTIFY
                    operationErrorChanged)
@@ -74,7 +78,8 @@ class RepositoryModel : public QObject, public std::enable_shared_from_this<Repo
     Q_PROPERTY(QString commitSubject READ commitSubject WRITE setCommitSubject NOTIFY commitSubjectChanged)
     Q_PROPERTY(QString commitBody READ commitBody WRITE setCommitBody NOTIFY commitBodyChanged)
     Q_PROPERTY(bool isAmending READ isAmending WRITE setIsAmending NOTIFY isAmendingChanged)
-    Q_PROPERTY(QList<PullRequest> pullRequests READ pullRequests WRITE setPullRequests NOTIFY pullRequestsChanged)
+    Q_PROPERTY(
+        QList<PullRequest> pullRequests READ pullRequests WRITE setPullRequests NOTIFY pullRequestsChanged)
     Q_PROPERTY(PullRequestFilter pullRequestFilter READ pullRequestFilter WRITE setPullRequestFilter NOTIFY
                    pullRequestFilterChanged)
     Q_PROPERTY(std::optional<qint64> selectedPullRequestNumber READ selectedPullRequestNumber WRITE
@@ -99,9 +104,10 @@ public:
     // The message when no gh executable was found.
     static const QString missingGitHubCLIMessage;
     static constexpr int defaultHistoryLimit = 5000;
-    static constexpr double fileEventLatency = 0.3;                    // seconds
-    static constexpr std::chrono::milliseconds refreshDelay{400};      // after the first batch
-    static constexpr std::chrono::milliseconds operationQuietPeriod{1000}; // events ignored after an operation
+    static constexpr double fileEventLatency = 0.3;               // seconds
+    static constexpr std::chrono::milliseconds refreshDelay{400}; // after the first batch
+    static constexpr std::chrono::milliseconds operationQuietPeriod{
+        1000}; // events ignored after an operation
 
     using Clock = std::chrono::steady_clock;
 
@@ -175,8 +181,8 @@ public:
     void setSelectedStashHash(const std::optional<QString>& value);
     void setActivity(const std::optional<QString>& value);
     void setOperationError(const std::optional<QString>& value);
-    void setActiveSheet(const std::optional<RepositorySheet>& value);               // every assignment
-    void setPendingConfirmation(const std::optional<PendingConfirmation>& value);   // every assignment
+    void setActiveSheet(const std::optional<RepositorySheet>& value);             // every assignment
+    void setPendingConfirmation(const std::optional<PendingConfirmation>& value); // every assignment
     void setCommitSubject(const QString& value);
     void setCommitBody(const QString& value);
     void setIsAmending(bool value);
@@ -200,7 +206,7 @@ public:
     // --- loaders: never throw, report failures in their own fields ---
     QCoro::Task<> loadRefs();
     QCoro::Task<> loadHistory();
-    QCoro::Task<> loadWorkingCopy();       // ends with loadOperationState()
+    QCoro::Task<> loadWorkingCopy(); // ends with loadOperationState()
     QCoro::Task<> loadOperationState();
     QCoro::Task<> loadStashes();
     QCoro::Task<> loadPullRequests();

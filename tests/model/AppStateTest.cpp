@@ -1,5 +1,6 @@
-#include "ModelTestSupport.h"
 #include "model/AppState.h"
+
+#include "ModelTestSupport.h"
 #include "model/FileWatcher.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
@@ -88,10 +89,11 @@ TEST_F(AppStateTest, OpeningAFolderOutsideAWorkTreeReportsItAndForgetsTheFolder)
 
     ASSERT_TRUE(state.errorMessage().has_value());
     const QString name = QDir(folder.path()).dirName();
-    EXPECT_TRUE(state.errorMessage()->startsWith(QStringLiteral("“") + name +
-                                                 QStringLiteral("” doesn’t appear to be a Git repository.\n\n")))
+    EXPECT_TRUE(state.errorMessage()->startsWith(
+        QStringLiteral("“") + name + QStringLiteral("” doesn’t appear to be a Git repository.\n\n")))
         << state.errorMessage()->toStdString();
-    EXPECT_TRUE(state.errorMessage()->contains(QStringLiteral("not a git repository"))) << state.errorMessage()->toStdString();
+    EXPECT_TRUE(state.errorMessage()->contains(QStringLiteral("not a git repository")))
+        << state.errorMessage()->toStdString();
     EXPECT_EQ(state.recentRepositories(), QStringList{root(repo)});
     EXPECT_EQ(state.repository(), open);
     EXPECT_EQ(repositories.count(), 0);

@@ -8,12 +8,14 @@
 #include <QJsonObject>
 
 GitTrace::GitTrace()
-    : m_dir(TestEnvironment::scratchRoot() + QStringLiteral("/trace-XXXXXX")),
-      m_file(m_dir.filePath(QStringLiteral("events.json"))) {
+    : m_dir(TestEnvironment::scratchRoot() + QStringLiteral("/trace-XXXXXX"))
+    , m_file(m_dir.filePath(QStringLiteral("events.json"))) {
     qputenv("GIT_TRACE2_EVENT", m_file.toUtf8());
 }
 
-GitTrace::~GitTrace() { qunsetenv("GIT_TRACE2_EVENT"); }
+GitTrace::~GitTrace() {
+    qunsetenv("GIT_TRACE2_EVENT");
+}
 
 QList<QStringList> GitTrace::commands() const {
     QList<QStringList> result;
@@ -45,4 +47,6 @@ int GitTrace::count(const QString& subcommand) const {
     return n;
 }
 
-void GitTrace::clear() { QFile::remove(m_file); }
+void GitTrace::clear() {
+    QFile::remove(m_file);
+}

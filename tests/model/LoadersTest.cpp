@@ -49,11 +49,14 @@ TEST(RepositoryModelLoaders, LoadRefsFillsBranchesTagsAndRemotes) {
     repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
     repo.git({QStringLiteral("branch"), QStringLiteral("feature")});
     repo.git({QStringLiteral("tag"), QStringLiteral("v1")});
-    repo.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("upstream"), QStringLiteral("/nowhere")});
-    repo.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), QStringLiteral("/nowhere2")});
+    repo.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("upstream"),
+              QStringLiteral("/nowhere")});
+    repo.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"),
+              QStringLiteral("/nowhere2")});
     const auto model = makeModel(repo);
     await(model->loadRefs());
-    EXPECT_EQ(names(model->localBranches()), (QStringList{QStringLiteral("feature"), QStringLiteral("main")}));
+    EXPECT_EQ(names(model->localBranches()),
+              (QStringList{QStringLiteral("feature"), QStringLiteral("main")}));
     EXPECT_EQ(names(model->tags()), QStringList{QStringLiteral("v1")});
     EXPECT_EQ(model->currentBranch()->ref.name, QStringLiteral("main"));
     // git remote ends with a line feed; no empty name comes of it.
@@ -123,7 +126,8 @@ TEST(RepositoryModelLoaders, HistoryOfARefScopeAndItsFailure) {
     ASSERT_EQ(trace.count(QStringLiteral("log")), 1);
     const QStringList log = trace.commands().constLast();
     EXPECT_EQ(log.mid(log.size() - 3),
-              (QStringList{QStringLiteral("--end-of-options"), QStringLiteral("refs/heads/main"), QStringLiteral("--")}));
+              (QStringList{QStringLiteral("--end-of-options"), QStringLiteral("refs/heads/main"),
+                           QStringLiteral("--")}));
 
     model->setSidebarSelection(SidebarSelection::ref(QStringLiteral("refs/heads/gone")));
     await(model->loadHistory());
@@ -151,7 +155,8 @@ TEST(RepositoryModelLoaders, AnUnbornHeadGivesAnEmptyHistoryNotAnError) {
 
     // An orphan branch without commits still shows the other branches.
     const QString first = repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
-    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--orphan"), QStringLiteral("fresh")});
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--orphan"),
+              QStringLiteral("fresh")});
     await(model->loadHistory());
     EXPECT_EQ(model->historyError(), std::nullopt);
     EXPECT_EQ(hashes(model->commits()), QStringList{first});
@@ -165,7 +170,8 @@ TEST(RepositoryModelLoaders, HistoryIsCutAtTheLimit) {
     EXPECT_EQ(model->commits().size(), 5000);
     EXPECT_TRUE(model->isHistoryTruncated());
 
-    repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--soft"), QStringLiteral("HEAD~1")});
+    repo.git(
+        {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--soft"), QStringLiteral("HEAD~1")});
     await(model->loadHistory());
     EXPECT_EQ(model->commits().size(), 5000);
     EXPECT_FALSE(model->isHistoryTruncated());
@@ -251,9 +257,11 @@ TEST(RepositoryModelLoaders, StashesKeepTheSelectionWhileListed) {
     TempRepo repo;
     repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
     repo.write(QStringLiteral("a.txt"), "one");
-    repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("one")});
+    repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-m"),
+              QStringLiteral("one")});
     repo.write(QStringLiteral("a.txt"), "two");
-    repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("two")});
+    repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-m"),
+              QStringLiteral("two")});
     const auto model = makeModel(repo);
     await(model->loadStashes());
     ASSERT_EQ(model->stashes().size(), 2);
@@ -264,7 +272,8 @@ TEST(RepositoryModelLoaders, StashesKeepTheSelectionWhileListed) {
     await(model->loadStashes());
     EXPECT_EQ(model->selectedStashHash(), older);
 
-    repo.git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("-q"), QStringLiteral("stash@{1}")});
+    repo.git(
+        {QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("-q"), QStringLiteral("stash@{1}")});
     await(model->loadStashes());
     EXPECT_EQ(model->selectedStashHash(), model->stashes()[0].hash);
     repo.git({QStringLiteral("stash"), QStringLiteral("clear")});

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <memory>
 #include <optional>
 
@@ -17,8 +16,8 @@ inline std::shared_ptr<RepositoryModel> makeModel(const TempRepo& repo,
 
 // Appends `count` linear commits to the branch through fast-import (quick for thousands).
 inline void importCommits(const TempRepo& repo, int count, const QString& branch = QStringLiteral("main")) {
-    const bool exists = repo.gitStatus({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
-                                        QStringLiteral("refs/heads/") + branch}) == 0;
+    const bool exists = repo.gitStatus({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                        QStringLiteral("-q"), QStringLiteral("refs/heads/") + branch}) == 0;
     QByteArray script;
     for (int i = 1; i <= count; ++i) {
         const QByteArray message = "commit " + QByteArray::number(i) + "\n";
@@ -32,16 +31,3 @@ inline void importCommits(const TempRepo& repo, int count, const QString& branch
     repo.git({QStringLiteral("fast-import"), QStringLiteral("--quiet")}, script);
 }
 
-// Awaits a task that may throw and returns the GitError's message (none when it did not throw).
-// QCoro::waitFor never returns when the awaited task throws, so the error is caught inside.
-template<typename T> std::optional<QString> awaitError(QCoro::Task<T>&& task) {
-    std::optional<QString> message;
-    QCoro::waitFor([](QCoro::Task<T> inner, std::optional<QString>& out) -> QCoro::Task<> {
-        try {
-            co_await std::move(inner);
-        } catch (const GitError& error) {
-            out = error.message();
-        }
-    }(std::move(task), message));
-    return message;
-}

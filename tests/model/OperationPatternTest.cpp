@@ -10,7 +10,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString describe(const std::optional<QString>& value) { return value.value_or(QStringLiteral("none")); }
+QString describe(const std::optional<QString>& value) {
+    return value.value_or(QStringLiteral("none"));
+}
 
 } // namespace
 
@@ -33,33 +35,34 @@ TEST(OperationPattern, RunsItsStepsInOrderAndReportsAFailure) {
                      [&] { events << QStringLiteral("error ") + describe(m->operationError()); });
     QObject::connect(m, &RepositoryModel::localBranchesChanged, [&] { events << QStringLiteral("refs"); });
     QObject::connect(m, &RepositoryModel::commitsChanged, [&] { events << QStringLiteral("history"); });
-    QObject::connect(m, &RepositoryModel::workingCopyChanged, [&] { events << QStringLiteral("working copy"); });
+    QObject::connect(m, &RepositoryModel::workingCopyChanged,
+                     [&] { events << QStringLiteral("working copy"); });
     QObject::connect(m, &RepositoryModel::stashesChanged, [&] {
         events << QStringLiteral("stashes");
         lastReload = RepositoryModel::Clock::now();
     });
 
     qint64 countDuringWork = -1;
-    const bool succeeded = await(model->performOperation(QStringLiteral("Doing…"), RepositoryModel::Reloads::All,
-                                                         [&]() -> QCoro::Task<> {
-        countDuringWork = m->runningOperations();
-        events << QStringLiteral("work");
-        // Something for every reload to find.
-        repo.write(QStringLiteral("a.txt"), "stashed");
-        repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q")});
-        repo.git({QStringLiteral("branch"), QStringLiteral("other")});
-        repo.commitFile(QStringLiteral("b.txt"), "b", QStringLiteral("second"));
-        repo.write(QStringLiteral("untracked.txt"), "u");
-        throw GitError(QStringLiteral("It went wrong."));
-        co_return;
-    }));
+    const bool succeeded = await(model->performOperation(
+        QStringLiteral("Doing…"), RepositoryModel::Reloads::All, [&]() -> QCoro::Task<> {
+            countDuringWork = m->runningOperations();
+            events << QStringLiteral("work");
+            // Something for every reload to find.
+            repo.write(QStringLiteral("a.txt"), "stashed");
+            repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q")});
+            repo.git({QStringLiteral("branch"), QStringLiteral("other")});
+            repo.commitFile(QStringLiteral("b.txt"), "b", QStringLiteral("second"));
+            repo.write(QStringLiteral("untracked.txt"), "u");
+            throw GitError(QStringLiteral("It went wrong."));
+            co_return;
+        }));
     const auto finished = RepositoryModel::Clock::now();
 
     EXPECT_FALSE(succeeded);
     EXPECT_EQ(events, (QStringList{QStringLiteral("activity Doing…"), QStringLiteral("work"),
                                    QStringLiteral("error It went wrong."), QStringLiteral("refs"),
-                                   QStringLiteral("history"), QStringLiteral("working copy"), QStringLiteral("stashes"),
-                                   QStringLiteral("activity none")}));
+                                   QStringLiteral("history"), QStringLiteral("working copy"),
+                                   QStringLiteral("stashes"), QStringLiteral("activity none")}));
     EXPECT_EQ(countDuringWork, 1);
     EXPECT_EQ(countWhenCleared, 1); // uncounted after the progress text is cleared
     EXPECT_EQ(model->runningOperations(), 0);
@@ -78,11 +81,11 @@ TEST(OperationPattern, SuccessKeepsAnEarlierErrorAndQuietVariantsReloadLess) {
 
     GitTrace trace;
     bool ran = false;
-    EXPECT_TRUE(await(model->performOperation(std::nullopt, RepositoryModel::Reloads::WorkingCopy,
-                                              [&]() -> QCoro::Task<> {
-                                                  ran = true;
-                                                  co_return;
-                                              })));
+    EXPECT_TRUE(await(
+        model->performOperation(std::nullopt, RepositoryModel::Reloads::WorkingCopy, [&]() -> QCoro::Task<> {
+            ran = true;
+            co_return;
+        })));
     EXPECT_TRUE(ran);
     EXPECT_EQ(model->operationError(), QStringLiteral("Earlier failure."));
     EXPECT_EQ(activity.count(), 0);
@@ -107,7 +110,9 @@ TEST(OperationPattern, RunGitPassesUtf8InputUnchanged) {
     await(model->runGit({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
                          QStringLiteral("-F"), QStringLiteral("-")},
                         message));
-    EXPECT_EQ(repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%B")}).trimmed(), message);
+    EXPECT_EQ(
+        repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%B")}).trimmed(),
+        message);
 
-    EXPECT_TRUE(awaitError(model->runGit({QStringLiteral("no-such-command")})).has_value());
+    EXPECT_THROW(await(model->runGit({QStringLiteral("no-such-command")})), GitError);
 }

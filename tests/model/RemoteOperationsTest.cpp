@@ -17,8 +17,8 @@ struct WithRemote {
     WithRemote() {
         repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
         repo.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), remote.path()});
-        repo.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("origin"),
-                  QStringLiteral("main")});
+        repo.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"),
+                  QStringLiteral("origin"), QStringLiteral("main")});
         model = makeModel(repo);
         await(model->reloadAll());
     }
@@ -26,7 +26,8 @@ struct WithRemote {
     // A commit that reaches the remote from another clone.
     QString pushFromElsewhere(const QString& file) {
         TempRepo other(TempRepo::Kind::Empty);
-        runGit(other.path(), {QStringLiteral("clone"), QStringLiteral("-q"), remote.path(), QStringLiteral("c")});
+        runGit(other.path(),
+               {QStringLiteral("clone"), QStringLiteral("-q"), remote.path(), QStringLiteral("c")});
         const QString clone = other.path() + QStringLiteral("/c");
         QFile out(clone + QStringLiteral("/") + file);
         out.open(QIODevice::WriteOnly);
@@ -34,7 +35,8 @@ struct WithRemote {
         out.close();
         runGit(clone, {QStringLiteral("add"), QStringLiteral("-A")});
         runGit(clone, {QStringLiteral("commit"), QStringLiteral("-qm"), file});
-        runGit(clone, {QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main")});
+        runGit(clone, {QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"),
+                       QStringLiteral("main")});
         return runGit(clone, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}).trimmed();
     }
 };
@@ -96,7 +98,8 @@ TEST(RemoteOperations, PullRunsTheCommandOfItsMode) {
     WithRemote fixture;
     int round = 0;
     for (const Case& c : cases) {
-        fixture.repo.gitStatus({QStringLiteral("config"), QStringLiteral("--unset"), QStringLiteral("pull.rebase")});
+        fixture.repo.gitStatus(
+            {QStringLiteral("config"), QStringLiteral("--unset"), QStringLiteral("pull.rebase")});
         if (c.pullRebase)
             fixture.repo.git({QStringLiteral("config"), QStringLiteral("pull.rebase"), *c.pullRebase});
         const QString remoteHead = fixture.pushFromElsewhere(QStringLiteral("f") + QString::number(++round));
@@ -106,8 +109,10 @@ TEST(RemoteOperations, PullRunsTheCommandOfItsMode) {
         for (const QStringList& command : trace.commands())
             if (command.first() == QStringLiteral("pull"))
                 pulls << command;
-        EXPECT_EQ(pulls, QList<QStringList>{c.expected}) << int(c.mode) << " " << c.pullRebase.value_or("unset").toStdString();
-        EXPECT_EQ(fixture.model->operationError(), std::nullopt) << fixture.model->operationError()->toStdString();
+        EXPECT_EQ(pulls, QList<QStringList>{c.expected})
+            << int(c.mode) << " " << c.pullRebase.value_or("unset").toStdString();
+        EXPECT_EQ(fixture.model->operationError(), std::nullopt)
+            << fixture.model->operationError()->toStdString();
         EXPECT_EQ(fixture.repo.head(), remoteHead);
     }
 }
@@ -122,24 +127,28 @@ TEST(RemoteOperations, PullStopsWhenTheConfigurationCannotBeRead) {
     await(fixture.model->pull(PullMode::Standard));
     EXPECT_EQ(trace.count(QStringLiteral("pull")), 0);
     ASSERT_TRUE(fixture.model->operationError().has_value());
-    EXPECT_TRUE(fixture.model->operationError()->contains(QStringLiteral("config"))) << fixture.model->operationError()->toStdString();
+    EXPECT_TRUE(fixture.model->operationError()->contains(QStringLiteral("config")))
+        << fixture.model->operationError()->toStdString();
 }
 
 TEST(RemoteOperations, PushSetsAnUpstreamOnThePreferredRemoteWhenThereIsNone) {
     WithRemote fixture;
-    fixture.repo.git({QStringLiteral("remote"), QStringLiteral("rename"), QStringLiteral("origin"), QStringLiteral("aaa")});
+    fixture.repo.git({QStringLiteral("remote"), QStringLiteral("rename"), QStringLiteral("origin"),
+                      QStringLiteral("aaa")});
     TempRepo second(TempRepo::Kind::Bare);
-    fixture.repo.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), second.path()});
-    fixture.repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("feature")});
+    fixture.repo.git(
+        {QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), second.path()});
+    fixture.repo.git(
+        {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("feature")});
     await(fixture.model->reloadAll());
     ASSERT_EQ(fixture.model->remotes(), (QStringList{QStringLiteral("aaa"), QStringLiteral("origin")}));
 
     GitTrace trace;
     await(fixture.model->push(false));
     EXPECT_EQ(fixture.model->operationError(), std::nullopt);
-    EXPECT_EQ(trace.commands().first(),
-              (QStringList{QStringLiteral("push"), QStringLiteral("--set-upstream"), QStringLiteral("--end-of-options"),
-                           QStringLiteral("origin"), QStringLiteral("feature")}));
+    EXPECT_EQ(trace.commands().first(), (QStringList{QStringLiteral("push"), QStringLiteral("--set-upstream"),
+                                                     QStringLiteral("--end-of-options"),
+                                                     QStringLiteral("origin"), QStringLiteral("feature")}));
     EXPECT_EQ(fixture.model->currentBranch()->upstream, QStringLiteral("origin/feature"));
 
     // With a live upstream nothing is added.
@@ -150,9 +159,10 @@ TEST(RemoteOperations, PushSetsAnUpstreamOnThePreferredRemoteWhenThereIsNone) {
 
 TEST(RemoteOperations, PushOfABranchWhoseUpstreamIsGoneSetsItAgain) {
     WithRemote fixture;
-    fixture.repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("feature")});
-    fixture.repo.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("origin"),
-                      QStringLiteral("feature")});
+    fixture.repo.git(
+        {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("feature")});
+    fixture.repo.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"),
+                      QStringLiteral("origin"), QStringLiteral("feature")});
     fixture.remote.git({QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("feature")});
     fixture.repo.git({QStringLiteral("fetch"), QStringLiteral("-q"), QStringLiteral("--prune")});
     await(fixture.model->loadRefs());
@@ -161,21 +171,24 @@ TEST(RemoteOperations, PushOfABranchWhoseUpstreamIsGoneSetsItAgain) {
     await(fixture.model->push(false));
     EXPECT_EQ(fixture.model->operationError(), std::nullopt);
     EXPECT_FALSE(fixture.model->currentBranch()->isUpstreamGone);
-    EXPECT_EQ(fixture.remote.git({QStringLiteral("rev-parse"), QStringLiteral("feature")}), fixture.repo.head() + u'\n');
+    EXPECT_EQ(fixture.remote.git({QStringLiteral("rev-parse"), QStringLiteral("feature")}),
+              fixture.repo.head() + u'\n');
 }
 
 TEST(RemoteOperations, ForcePushWithALiveUpstreamUsesTheLease) {
     WithRemote fixture;
-    fixture.repo.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--amend"), QStringLiteral("-m"),
-                      QStringLiteral("rewritten")});
+    fixture.repo.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--amend"),
+                      QStringLiteral("-m"), QStringLiteral("rewritten")});
     await(fixture.model->reloadAll());
     ActivityLog log(fixture.model.get());
     GitTrace trace;
     await(fixture.model->push(true));
     EXPECT_EQ(log.values, (QStringList{QStringLiteral("Force pushing…"), QStringLiteral("none")}));
-    EXPECT_EQ(trace.commands().first(), (QStringList{QStringLiteral("push"), QStringLiteral("--force-with-lease")}));
+    EXPECT_EQ(trace.commands().first(),
+              (QStringList{QStringLiteral("push"), QStringLiteral("--force-with-lease")}));
     EXPECT_EQ(fixture.model->operationError(), std::nullopt);
-    EXPECT_EQ(fixture.remote.git({QStringLiteral("rev-parse"), QStringLiteral("main")}), fixture.repo.head() + u'\n');
+    EXPECT_EQ(fixture.remote.git({QStringLiteral("rev-parse"), QStringLiteral("main")}),
+              fixture.repo.head() + u'\n');
 }
 
 TEST(RemoteOperations, PushRefusesWithoutABranchOrARemote) {
@@ -199,7 +212,8 @@ TEST(RemoteOperations, PushRefusesWithoutABranchOrARemote) {
     repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--detach")});
     await(model->loadRefs());
     await(model->push(false));
-    EXPECT_EQ(model->operationError(), QStringLiteral("You’re not on a branch. Check out a branch before pushing."));
+    EXPECT_EQ(model->operationError(),
+              QStringLiteral("You’re not on a branch. Check out a branch before pushing."));
     EXPECT_EQ(trace.count(QStringLiteral("push")), 0);
     EXPECT_EQ(model->runningOperations(), 0);
 }
@@ -207,7 +221,8 @@ TEST(RemoteOperations, PushRefusesWithoutABranchOrARemote) {
 TEST(RemoteOperations, PushTagsSendsEveryTagToThePreferredRemote) {
     WithRemote fixture;
     fixture.repo.git({QStringLiteral("tag"), QStringLiteral("v1")});
-    fixture.repo.git({QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v2"), QStringLiteral("-m"), QStringLiteral("two")});
+    fixture.repo.git({QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v2"), QStringLiteral("-m"),
+                      QStringLiteral("two")});
     ActivityLog log(fixture.model.get());
     await(fixture.model->pushTags());
     EXPECT_EQ(log.values, (QStringList{QStringLiteral("Pushing tags…"), QStringLiteral("none")}));

@@ -43,8 +43,8 @@ TEST(RepositoryChanges, ClassifiesPathsOfTheWorkTreeAndTheGitFolder) {
         {"/elsewhere/file", none.rawValue},
     };
     for (const ClassificationCase& c : cases) {
-        const RepositoryChanges changes =
-            RepositoryChanges::fromPaths({QString::fromUtf8(c.path)}, QStringLiteral("/r"), {QStringLiteral("/r/.git")});
+        const RepositoryChanges changes = RepositoryChanges::fromPaths(
+            {QString::fromUtf8(c.path)}, QStringLiteral("/r"), {QStringLiteral("/r/.git")});
         EXPECT_EQ(changes.rawValue, c.expected) << c.path;
     }
 
@@ -55,18 +55,20 @@ TEST(RepositoryChanges, ClassifiesPathsOfTheWorkTreeAndTheGitFolder) {
 }
 
 TEST(RepositoryChanges, UnitesTheKindsOfABatch) {
-    const RepositoryChanges changes = RepositoryChanges::fromPaths(
-        {QStringLiteral("/r/a.txt"), QStringLiteral("/r/.git/objects/x"), QStringLiteral("/r/.git/refs/stash")},
-        QStringLiteral("/r"), {QStringLiteral("/r/.git")});
+    const RepositoryChanges changes =
+        RepositoryChanges::fromPaths({QStringLiteral("/r/a.txt"), QStringLiteral("/r/.git/objects/x"),
+                                      QStringLiteral("/r/.git/refs/stash")},
+                                     QStringLiteral("/r"), {QStringLiteral("/r/.git")});
     EXPECT_EQ(changes, RepositoryChanges(RepositoryChanges::WorkingCopy | RepositoryChanges::Stashes));
-    EXPECT_TRUE(RepositoryChanges::fromPaths({}, QStringLiteral("/r"), {QStringLiteral("/r/.git")}).isEmpty());
+    EXPECT_TRUE(
+        RepositoryChanges::fromPaths({}, QStringLiteral("/r"), {QStringLiteral("/r/.git")}).isEmpty());
 }
 
 TEST(WatchPlan, WatchesTheWorkTreeAloneWhenItHoldsTheGitFolder) {
     TempRepo repo;
     repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
-    const QString output =
-        repo.git({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir"), QStringLiteral("--git-common-dir")});
+    const QString output = repo.git({QStringLiteral("rev-parse"), QStringLiteral("--absolute-git-dir"),
+                                     QStringLiteral("--git-common-dir")});
     const auto plan = RepositoryModel::watchPlan(repo.path(), output);
     const QString root = QDir(repo.path()).canonicalPath();
     EXPECT_EQ(plan.workTree, root);

@@ -102,11 +102,13 @@ TEST(LoadPullRequests, ListsWithTheFilterAndKeepsTheSelection) {
 
     model->setPullRequestFilter(PullRequestFilter::Merged);
     await(model->loadPullRequests());
-    EXPECT_EQ(gh.runs().constLast(),
-              (QStringList{QStringLiteral("pr"), QStringLiteral("list"), QStringLiteral("--state"), QStringLiteral("merged"),
-                           QStringLiteral("--limit"), QStringLiteral("100"), QStringLiteral("--json"),
-                           QStringLiteral("number,title,state,isDraft,author,headRefName,baseRefName,createdAt,"
-                                          "updatedAt,url,labels,reviewDecision")}));
+    EXPECT_EQ(
+        gh.runs().constLast(),
+        (QStringList{QStringLiteral("pr"), QStringLiteral("list"), QStringLiteral("--state"),
+                     QStringLiteral("merged"), QStringLiteral("--limit"), QStringLiteral("100"),
+                     QStringLiteral("--json"),
+                     QStringLiteral("number,title,state,isDraft,author,headRefName,baseRefName,createdAt,"
+                                    "updatedAt,url,labels,reviewDecision")}));
     EXPECT_EQ(numbers(model->pullRequests()), (QList<qint64>{3, 5}));
     EXPECT_EQ(model->pullRequests().first().reviewDecision, std::nullopt);
     EXPECT_EQ(model->pullRequestError(), std::nullopt);

@@ -53,7 +53,8 @@ TEST(Watching, AFileEditedOutsideReloadsTheWorkingCopyOnceAndNothingElse) {
 TEST(Watching, ACommitMadeOutsideReloadsRefsAndHistory) {
     Watched w;
     const QString commit = w.repo.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("second"));
-    ASSERT_TRUE(waitUntil([&] { return !w.model->commits().isEmpty() && w.model->commits().first().hash == commit; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !w.model->commits().isEmpty() && w.model->commits().first().hash == commit; }));
     EXPECT_EQ(w.model->localBranches().first().ref.name, QStringLiteral("main"));
     EXPECT_TRUE(w.model->workingCopy().isEmpty());
 }
@@ -79,10 +80,11 @@ TEST(Watching, ABurstOfChangesCostsOneOrTwoPasses) {
 TEST(Watching, ChangesDuringAndJustAfterAnOperationCauseNoReload) {
     Watched w;
     QSignalSpy revisions(w.model.get(), &RepositoryModel::workingCopyRevisionChanged);
-    await(w.model->performOperation(std::nullopt, RepositoryModel::Reloads::WorkingCopy, [&]() -> QCoro::Task<> {
-        w.repo.write(QStringLiteral("during.txt"), "d");
-        co_return;
-    }));
+    await(w.model->performOperation(std::nullopt, RepositoryModel::Reloads::WorkingCopy,
+                                    [&]() -> QCoro::Task<> {
+                                        w.repo.write(QStringLiteral("during.txt"), "d");
+                                        co_return;
+                                    }));
     EXPECT_EQ(revisions.count(), 1); // the operation's own reload
     w.repo.write(QStringLiteral("just-after.txt"), "j");
     spinFor(1500);
@@ -98,7 +100,8 @@ TEST(Watching, BatchesThatArriveDuringTheWaitJoinOnePass) {
     ASSERT_TRUE(w.model->hasRefreshTask());
     spinFor(100);
     w.model->handleFileEvents(RepositoryChanges::Stashes);
-    EXPECT_EQ(w.model->pendingChanges(), RepositoryChanges(RepositoryChanges::WorkingCopy | RepositoryChanges::Stashes));
+    EXPECT_EQ(w.model->pendingChanges(),
+              RepositoryChanges(RepositoryChanges::WorkingCopy | RepositoryChanges::Stashes));
     ASSERT_TRUE(waitUntil([&] { return !w.model->hasRefreshTask(); }));
     EXPECT_EQ(trace.count(QStringLiteral("status")), 1);
     EXPECT_EQ(trace.count(QStringLiteral("stash")), 1);
@@ -111,8 +114,9 @@ TEST(Watching, BatchesThatArriveDuringTheWaitJoinOnePass) {
     QStringList subcommands;
     for (const QStringList& command : trace.commands())
         subcommands << command.first();
-    EXPECT_EQ(subcommands, (QStringList{QStringLiteral("for-each-ref"), QStringLiteral("remote"), QStringLiteral("log"),
-                                        QStringLiteral("status"), QStringLiteral("rev-parse")}));
+    EXPECT_EQ(subcommands,
+              (QStringList{QStringLiteral("for-each-ref"), QStringLiteral("remote"), QStringLiteral("log"),
+                           QStringLiteral("status"), QStringLiteral("rev-parse")}));
 }
 
 TEST(Watching, StoppingCancelsTheScheduledRefreshAndDropsLaterEvents) {
