@@ -97,7 +97,8 @@ QCoro::Task<> AppState::openRepository(QString folder) {
     std::optional<QString> failure;
     try {
         const QStringList gitArguments{u"rev-parse"_s, u"--show-toplevel"_s};
-        output = co_await GitClient(folder).run(gitArguments, std::nullopt, onlyZero);
+        const GitClient probe(folder);
+        output = co_await probe.run(gitArguments, std::nullopt, onlyZero);
     } catch (const GitError& error) {
         failure = error.message();
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include "git/GitParser.h"
 #include "model/FileWatcher.h"
+#include "model/OperationWork.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -305,7 +306,8 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     std::optional<GitClient::History> history;
     QString error;
     try {
-        history = co_await m_git.loadHistory(arguments(true), m_historyLimit);
+        const QStringList logArguments = arguments(true);
+        history = co_await m_git.loadHistory(logArguments, m_historyLimit);
     } catch (const std::exception& e) {
         error = errorText(e);
     }
@@ -321,7 +323,8 @@ QCoro::Task<> RepositoryModel::loadHistory() {
         }
         if (headIsUnborn) {
             try {
-                history = co_await m_git.loadHistory(arguments(false), m_historyLimit);
+                const QStringList logArguments = arguments(false);
+                history = co_await m_git.loadHistory(logArguments, m_historyLimit);
             } catch (const std::exception& e) {
                 error = errorText(e);
             }
@@ -593,17 +596,23 @@ QStringList RepositoryModel::pushArguments(bool force) const {
     return arguments;
 }
 
+// The work and the progress text are named values before each co_await: GCC 12 destroys a lambda
+// (or its std::function) built inside a co_await expression twice.
+
 QCoro::Task<> RepositoryModel::fetch() {
     auto self = shared_from_this();
-    co_await performOperation(u"Fetching…"_s, Reloads::All, [this]() -> QCoro::Task<> {
+    const std::optional<QString> text = u"Fetching…"_s;
+    const OperationWork work = [this]() -> QCoro::Task<> {
         const QStringList gitArguments{u"fetch"_s, u"--all"_s, u"--prune"_s};
         co_await m_git.run(gitArguments, std::nullopt, onlyZero);
-    });
+    };
+    co_await performOperation(text, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::pull(PullMode mode) {
     auto self = shared_from_this();
-    co_await performOperation(u"Pulling…"_s, Reloads::All, [this, mode]() -> QCoro::Task<> {
+    const std::optional<QString> text = u"Pulling…"_s;
+    const OperationWork work = [this, mode]() -> QCoro::Task<> {
         QStringList arguments{u"pull"_s};
         switch (mode) {
         case PullMode::Standard: {
@@ -624,26 +633,32 @@ QCoro::Task<> RepositoryModel::pull(PullMode mode) {
             break;
         }
         co_await m_git.run(arguments, std::nullopt, onlyZero);
-    });
+    };
+    co_await performOperation(text, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::push(bool force) {
     auto self = shared_from_this();
-    co_await performOperation(force ? u"Force pushing…"_s : u"Pushing…"_s, Reloads::All,
-                              [this, force]() -> QCoro::Task<> {
-                                  co_await m_git.run(pushArguments(force), std::nullopt, onlyZero);
-                              });
+    const std::optional<QString> text = force ? u"Force pushing…"_s : u"Pushing…"_s;
+    const OperationWork work = [this, force]() -> QCoro::Task<> {
+        // Computed inside the work, so that its refusal is reported like a failed push.
+        const QStringList gitArguments = pushArguments(force);
+        co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+    };
+    co_await performOperation(text, Reloads::All, work);
 }
 
 QCoro::Task<> RepositoryModel::pushTags() {
     auto self = shared_from_this();
-    co_await performOperation(u"Pushing tags…"_s, Reloads::All, [this]() -> QCoro::Task<> {
+    const std::optional<QString> text = u"Pushing tags…"_s;
+    const OperationWork work = [this]() -> QCoro::Task<> {
         const std::optional<QString> remote = preferredRemote();
         if (!remote)
             throw GitError(u"This repository has no remotes to push to."_s);
         const QStringList gitArguments{u"push"_s, u"--tags"_s, u"--end-of-options"_s, *remote};
         co_await m_git.run(gitArguments, std::nullopt, onlyZero);
-    });
+    };
+    co_await performOperation(text, Reloads::All, work);
 }
 
 // ---------------------------------------------------------------------------------------------
