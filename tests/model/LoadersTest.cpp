@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -372,4 +373,33 @@ TEST(RepositoryModelLifetime, ASuspendedLoadKeepsItsModelAlive) {
     EXPECT_FALSE(watch.isNull()); // held by the running task, not by us
     await(std::move(task));
     EXPECT_TRUE(waitUntil([&] { return watch.isNull(); }));
+}
+
+TEST(RepositoryModelNotification, EqualValuesAreStoredSilentlyExceptForRequests) {
+    TempRepo repo;
+    const auto model = makeModel(repo);
+    QSignalSpy subject(model.get(), &RepositoryModel::commitSubjectChanged);
+    QSignalSpy selection(model.get(), &RepositoryModel::sidebarSelectionChanged);
+    QSignalSpy sheet(model.get(), &RepositoryModel::activeSheetChanged);
+    QSignalSpy confirmation(model.get(), &RepositoryModel::pendingConfirmationChanged);
+
+    model->setCommitSubject(QStringLiteral("x"));
+    model->setCommitSubject(QStringLiteral("x"));
+    model->setSidebarSelection(SidebarSelection::history()); // the initial value
+    model->setSidebarSelection(SidebarSelection::ref(QStringLiteral("refs/heads/a")));
+    model->setSidebarSelection(SidebarSelection::ref(QStringLiteral("refs/heads/a")));
+    model->setActiveSheet(RepositorySheet::stash());
+    model->setActiveSheet(RepositorySheet::stash());
+    model->setPendingConfirmation(std::nullopt);
+    model->setPendingConfirmation(std::nullopt);
+    EXPECT_EQ(subject.count(), 1);
+    EXPECT_EQ(selection.count(), 1);
+    EXPECT_EQ(sheet.count(), 2);
+    EXPECT_EQ(confirmation.count(), 2);
+
+    EXPECT_EQ(RepositorySheet::newBranch().id(), QStringLiteral("branch-HEAD"));
+    EXPECT_EQ(RepositorySheet::newBranch(QStringLiteral("abc")).id(), QStringLiteral("branch-abc"));
+    EXPECT_EQ(RepositorySheet::newTag(QStringLiteral("abc")).id(), QStringLiteral("tag-abc"));
+    EXPECT_EQ(RepositorySheet::createPullRequest().id(), QStringLiteral("pull-request"));
+    EXPECT_NE(PendingConfirmation().id, PendingConfirmation().id);
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QSignalSpy>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,4 +145,28 @@ TEST(Watching, ADroppedModelIsNotKeptAliveByItsWatcherOrRefresh) {
     EXPECT_TRUE(watch.isNull());
     w.repo.write(QStringLiteral("after.txt"), "a");
     spinFor(1000); // late batches find no model
+}
+
+TEST(Watching, NothingIsWatchedOutsideARepository) {
+    TempRepo folder(TempRepo::Kind::Empty);
+    const auto model = RepositoryModel::create(folder.path(), std::nullopt);
+    await(model->startWatching());
+    EXPECT_EQ(model->fileWatcher(), nullptr);
+}
+
+TEST(FileWatcherTest, ARootThatGoesAwayAsksForARescan) {
+    TempRepo parent(TempRepo::Kind::Empty);
+    const QString root = parent.path() + QStringLiteral("/watched");
+    ASSERT_TRUE(QDir().mkpath(root));
+    std::atomic<bool> rescan = false;
+    FileWatcher watcher({root}, 0.05, [&](const QStringList&, bool needsRescan) {
+        if (needsRescan)
+            rescan = true;
+    });
+    watcher.start();
+    ASSERT_TRUE(watcher.isRunning());
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    EXPECT_TRUE(waitUntil([&] { return rescan.load(); }));
+    watcher.stop();
+    EXPECT_FALSE(watcher.isRunning());
 }
