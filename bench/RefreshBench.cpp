@@ -177,7 +177,7 @@ int refreshBench(const QStringList& arguments) {
     std::vector<double> fileTimes, commitTimes, all;
     std::vector<int> fileProcesses, commitProcesses;
     int missed = 0;
-    const QString edited = QDir(work).filePath(QStringLiteral("dir1/bench-edit.txt"));
+    const QString edited = QDir(work).filePath(QStringLiteral("bench-edit.txt"));
     for (int i = 0; i < rounds; ++i) {
         // A file written outside.
         {

@@ -713,10 +713,11 @@ QCoro::Task<> RepositoryModel::startWatching() {
         const RepositoryChanges changes = needsRescan
                                               ? RepositoryChanges(RepositoryChanges::All)
                                               : RepositoryChanges::fromPaths(paths, workTree, gitDirectories);
-        if (changes.isEmpty())
+        QCoreApplication* application = QCoreApplication::instance();
+        if (changes.isEmpty() || !application)
             return;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            application,
             [weakModel, changes] {
                 if (auto model = weakModel.lock())
                     model->handleFileEvents(changes);
