@@ -227,6 +227,27 @@ TEST_F(PullRequestOperationsTest, CreatePushesWhenNeededThenShowsTheOpenList) {
     await(model->createPullRequest(QStringLiteral("Again"), QString(), QStringLiteral("main"), false));
     EXPECT_TRUE(commandsNamed(QStringLiteral("push")).isEmpty());
     EXPECT_EQ(gh.runs().value(2).last(), QStringLiteral("feature"));
+
+    // One commit the upstream lacks: pushed first, to the upstream already set.
+    repo.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("more"));
+    loadAll(*model);
+    ASSERT_EQ(model->currentBranch()->ahead, 1);
+    await(model->createPullRequest(QStringLiteral("Ahead"), QString(), QStringLiteral("main"), false));
+    EXPECT_EQ(commandsNamed(QStringLiteral("push")), QList<QStringList>{QStringList{QStringLiteral("push")}});
+    EXPECT_EQ(origin.git({QStringLiteral("rev-parse"), QStringLiteral("feature")}).trimmed(), repo.head());
+
+    // A gone upstream is set again.
+    origin.git({QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("feature")});
+    repo.git(
+        {QStringLiteral("fetch"), QStringLiteral("-q"), QStringLiteral("--prune"), QStringLiteral("origin")});
+    loadAll(*model);
+    ASSERT_TRUE(model->currentBranch()->isUpstreamGone);
+    await(model->createPullRequest(QStringLiteral("Gone"), QString(), QStringLiteral("main"), false));
+    EXPECT_EQ(commandsNamed(QStringLiteral("push")),
+              QList<QStringList>{(QStringList{QStringLiteral("push"), QStringLiteral("--set-upstream"),
+                                              QStringLiteral("--end-of-options"), QStringLiteral("origin"),
+                                              QStringLiteral("feature")})});
+    EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
 }
 
 TEST_F(PullRequestOperationsTest, CreateFailuresLeaveTheListAlone) {
