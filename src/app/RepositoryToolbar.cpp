@@ -1,5 +1,6 @@
 // The toolbar of the repository window.
 #include "app/RepositoryView.h"
+#include "app/SmallViews.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
 #include "platform/PlatformText.h"
@@ -10,13 +11,32 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
+// Shows the watched widgets' tooltips as plain text: they hold branch names and paths, which may
+// contain angle brackets that QToolTip would otherwise read as markup.
+class PlainToolTips : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::ToolTip || !widget || widget->toolTip().isEmpty())
+            return false;
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainTextToolTip(widget->toolTip()),
+                           widget);
+        return true;
+    }
+};
+
 QString repositoryFolderName(const QString& path) {
     return QFileInfo(QDir::cleanPath(path)).fileName();
 }
@@ -115,6 +135,8 @@ void RepositoryView::buildToolbar() {
     c.title->setText(repositoryFolderName(m_model->url()));
     titleBlock->setToolTip(QDir::toNativeSeparators(m_model->url()));
     m_toolbar->addWidget(titleBlock);
+    auto* plainToolTips = new PlainToolTips(m_toolbar);
+    titleBlock->installEventFilter(plainToolTips);
 
     auto* spacer = new QWidget(m_toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -147,6 +169,7 @@ void RepositoryView::buildToolbar() {
     connect(c.pullMenu->addAction(tr("Pull (Fast-Forward Only)")), &QAction::triggered, this,
             pullWith(PullMode::FastForwardOnly));
     c.pull->setMenu(c.pullMenu);
+    c.pull->installEventFilter(plainToolTips);
     m_toolbar->addWidget(c.pull);
 
     auto push = [this] { runOperation([](RepositoryModel& model) { return model.push(false); }); };
@@ -161,6 +184,7 @@ void RepositoryView::buildToolbar() {
     c.forcePush = c.pushMenu->addAction(tr("Force Push…"));
     connect(c.forcePush, &QAction::triggered, this, [this] { confirmForcePush(m_model->currentBranch()); });
     c.push->setMenu(c.pushMenu);
+    c.push->installEventFilter(plainToolTips);
     m_toolbar->addWidget(c.push);
 
     m_toolbar->addSeparator();

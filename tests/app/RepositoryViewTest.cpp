@@ -12,9 +12,12 @@
 #include "views/WorkingCopyListView.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QProcess>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace apptest;
 
@@ -55,6 +58,19 @@ SidebarRef branch(const QString& name, const QString& upstream, qint64 ahead, qi
     return ref;
 }
 
+// The tooltip the widget shows when the pointer rests on it, as the user reads it.
+QString shownToolTip(QWidget* widget) {
+    QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(widget, &event);
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
 } // namespace
 
 TEST(RepositoryToolbar, PullAndPushHelpTexts) {
@@ -73,6 +89,21 @@ TEST(RepositoryToolbar, PullAndPushHelpTexts) {
         EXPECT_EQ(RepositoryView::pullHelp(c.branch), c.pull);
         EXPECT_EQ(RepositoryView::pushHelp(c.branch), c.push);
     }
+}
+
+TEST(RepositoryToolbar, HelpTextsShowNamesVerbatim) {
+    // Branch names and folders may hold angle brackets; a tooltip must not read them as markup.
+    TempRepo remote(TempRepo::Kind::Bare);
+    TempRepo repo;
+    commitOnce(repo);
+    repo.git({"switch", "-q", "-c", "<i>topic"});
+    repo.git({"remote", "add", "origin", remote.path()});
+    repo.git({"push", "-q", "-u", "origin", "<i>topic"});
+    ViewFixture f(loadedModel(repo));
+    const auto& t = f.view->toolbarControls();
+    EXPECT_EQ(shownToolTip(t.push), "Push <i>topic");
+    EXPECT_EQ(shownToolTip(t.pull), "Pull from origin/<i>topic");
+    EXPECT_EQ(shownToolTip(t.title->parentWidget()), repo.path());
 }
 
 TEST(RepositoryToolbar, EnablingFollowsRemotesBranchWorkingCopyAndGitHubCLI) {
