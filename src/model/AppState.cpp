@@ -39,8 +39,10 @@ AppState::AppState(QObject* parent)
 
 AppState::AppState(std::optional<GitHubCLI> gitHubAccountCLI, QObject* parent)
     : QObject(parent)
-    , m_gitHubAccount(new GitHubAccountModel(std::move(gitHubAccountCLI), this))
-    , m_helpTopic(HelpTopic::GettingStarted) {}
+    , m_gitHubAccount(new GitHubAccountModel(gitHubAccountCLI, this))
+    , m_helpTopic(HelpTopic::GettingStarted)
+    , m_repositoryGitHubExecutable(gitHubAccountCLI ? std::optional<QString>(gitHubAccountCLI->executable())
+                                                    : std::optional<QString>()) {}
 
 AppState::~AppState() = default;
 
@@ -115,7 +117,9 @@ QCoro::Task<> AppState::openRepository(QString folder) {
     }
 
     const QString root = output.trimmed();
-    const std::shared_ptr<RepositoryModel> model = RepositoryModel::create(root);
+    const std::shared_ptr<RepositoryModel> model =
+        m_repositoryGitHubExecutable ? RepositoryModel::create(root, *m_repositoryGitHubExecutable)
+                                     : RepositoryModel::create(root);
     if (m_repository)
         m_repository->stopWatching();
     setRepository(model);

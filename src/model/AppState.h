@@ -37,7 +37,8 @@ public:
 
     // Creates the one GitHubAccountModel; runs no command.
     explicit AppState(QObject* parent = nullptr);
-    // With the account's gh given (none: as if gh were not installed) instead of located.
+    // With the account's gh given (none: as if gh were not installed) instead of located; the
+    // repository models it opens use the same executable.
     explicit AppState(std::optional<GitHubCLI> gitHubAccountCLI, QObject* parent = nullptr);
     ~AppState() override;
 
@@ -93,4 +94,6 @@ private:
     HelpTopic m_helpTopic = HelpTopic::GettingStarted;
     QStringList m_recentRepositories;
     bool m_hasLoadedRecentRepositories = false;
+    // Set when the caller chose gh: the executable (or none) for every repository model.
+    std::optional<std::optional<QString>> m_repositoryGitHubExecutable;
 };

@@ -3,6 +3,7 @@
 #include "ModelTestSupport.h"
 #include "model/FileWatcher.h"
 #include "support/Await.h"
+#include "support/FakeGh.h"
 #include "support/GTestQt.h"
 #include "support/TestEnvironment.h"
 
@@ -74,6 +75,14 @@ TEST_F(AppStateTest, OpeningASubfolderOpensTheWorkTreeLoadsAndWatchesIt) {
     EXPECT_EQ(model->workingCopyRevision(), 1);
     ASSERT_NE(model->fileWatcher(), nullptr);
     EXPECT_TRUE(model->fileWatcher()->isRunning());
+    EXPECT_FALSE(model->gitHub().has_value()); // the state was made without gh
+
+    FakeGh gh;
+    AppState withGh{GitHubCLI(gh.executable(), gh.directory())};
+    await(withGh.openRepository(repo.path()));
+    ASSERT_TRUE(withGh.repository()->gitHub().has_value());
+    EXPECT_EQ(withGh.repository()->gitHub()->executable(), gh.executable());
+    EXPECT_EQ(withGh.repository()->gitHub()->directory(), root(repo));
 }
 
 TEST_F(AppStateTest, OpeningAFolderOutsideAWorkTreeReportsItAndForgetsTheFolder) {
