@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QTextDocument>
 #include <QToolButton>
@@ -508,4 +509,99 @@ TEST(RepositoryToolbar, RefreshReloadsPullRequestsOnlyWhenTheyAreSelected) {
     const auto runs = gh.runs();
     ASSERT_EQ(runs.size(), before + 1);
     EXPECT_EQ(runs.last().mid(0, 2), QStringList({"pr", "list"}));
+}
+
+TEST(RepositoryToolbar, PullControlsPullInTheirOwnWay) {
+    // Local and remote have each moved on by one commit, so every pull mode ends differently.
+    struct Case {
+        QString entry;                  // of the Pull menu, or the button itself
+        std::optional<int> headParents; // none: refused, HEAD stays
+    } cases[] = {
+        {"button", 2},
+        {"Pull (Merge)", 2},
+        {"Pull (Rebase)", 1},
+        {"Pull (Fast-Forward Only)", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        TempRepo remote(TempRepo::Kind::Bare);
+        TempRepo repo;
+        commitOnce(repo);
+        publish(repo, remote);
+        TempRepo other;
+        other.git({"remote", "add", "origin", remote.path()});
+        other.git({"pull", "-q", "origin", "main"});
+        other.commitFile("theirs.txt", "t\n", "Theirs");
+        other.git({"push", "-q", "origin", "main"});
+        repo.commitFile("ours.txt", "o\n", "Ours");
+        repo.git({"fetch", "-q"});
+        const QString before = repo.head();
+        ViewFixture f(loadedModel(repo));
+
+        const auto& t = f.view->toolbarControls();
+        if (c.entry == "button") {
+            t.pull->click();
+        } else {
+            QAction* entry = nullptr;
+            for (QAction* candidate : t.pullMenu->actions())
+                if (candidate->text() == c.entry)
+                    entry = candidate;
+            ASSERT_NE(entry, nullptr);
+            entry->trigger();
+        }
+        ASSERT_TRUE(waitUntil([&] { return f.model->activity().has_value(); }));
+        EXPECT_EQ(*f.model->activity(), "Pulling…");
+        ASSERT_TRUE(waitUntil([&] { return !f.model->activity(); }));
+        if (!c.headParents) {
+            EXPECT_TRUE(f.model->operationError().has_value());
+            EXPECT_EQ(repo.head(), before);
+            continue;
+        }
+        EXPECT_FALSE(f.model->operationError().has_value()) << f.model->operationError()->toStdString();
+        const QStringList parents = repo.git({"rev-list", "--parents", "-n", "1", "HEAD"}).split(' ').mid(1);
+        EXPECT_EQ(parents.size(), *c.headParents);
+        // Rebased: our commit now sits on top of theirs.
+        if (*c.headParents == 1)
+            EXPECT_EQ(parents.first().trimmed(), remote.git({"rev-parse", "main"}).trimmed());
+    }
+}
+
+TEST(RepositoryToolbar, ControlsRequestSheetsAndRunPushes) {
+    TempRepo remote(TempRepo::Kind::Bare);
+    TempRepo repo;
+    commitOnce(repo);
+    publish(repo, remote);
+    repo.commitFile("later.txt", "x\n", "Later");
+    repo.git({"tag", "v1"});
+    repo.write("new.txt", "n\n");
+    FakeGh gh;
+    ViewFixture f(loadedModel(repo, gh.executable()));
+    const auto& t = f.view->toolbarControls();
+
+    t.openRepository->trigger();
+    EXPECT_TRUE(f.appState.isShowingOpenPanel());
+
+    const std::pair<QAction*, QString> sheets[] = {
+        {t.stash, "stash"}, {t.newBranch, "branch-HEAD"}, {t.createPullRequest, "pull-request"}};
+    for (const auto& [control, id] : sheets) {
+        control->trigger();
+        ASSERT_TRUE(f.model->activeSheet().has_value());
+        EXPECT_EQ(f.model->activeSheet()->id(), id);
+        f.model->setActiveSheet(std::nullopt);
+    }
+
+    auto remoteHas = [&](const QString& ref) {
+        return remote.gitStatus({"rev-parse", "--verify", "-q", ref}) == 0;
+    };
+    QStringList pushEntries;
+    for (QAction* entry : t.pushMenu->actions())
+        pushEntries << (entry->isSeparator() ? QStringLiteral("---") : entry->text());
+    EXPECT_EQ(pushEntries, QStringList({"Push", "Push Tags", "---", "Force Push…"}));
+    t.pushTags->trigger();
+    ASSERT_TRUE(waitUntil([&] { return remoteHas("refs/tags/v1") && !f.model->activity(); }));
+    EXPECT_NE(remote.git({"rev-parse", "main"}).trimmed(), repo.head()) << "tags only";
+    t.push->click();
+    ASSERT_TRUE(waitUntil([&] { return !f.model->activity() && f.model->currentBranch()->ahead == 0; }));
+    EXPECT_EQ(remote.git({"rev-parse", "main"}).trimmed(), repo.head());
+    EXPECT_FALSE(f.model->operationError().has_value());
 }
