@@ -44,6 +44,8 @@ std::array<bool, 7> repositoryEnabling(const MyApp& app) {
 
 TEST(Menus, ItemsAndShortcuts) {
     MyApp app;
+    EXPECT_EQ(app.mainWindow()->windowTitle(), "Pindrel");
+    EXPECT_EQ(app.mainWindow()->minimumSize(), QSize(1000, 600));
     EXPECT_EQ(titles(app.repositoryMenu()),
               QStringList({"Refresh", "---", "Fetch", "Pull", "Push", "---", "New Branch…", "Stash Changes…",
                            "Create Pull Request…", "---", "Sign In to GitHub…"}));

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QSplitter>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
@@ -253,6 +254,15 @@ TEST(RepositoryWindow, ColumnsFollowTheSelection) {
     TempRepo repo;
     commitOnce(repo);
     ViewFixture f(loadedModel(repo));
+    // Sidebar 180 to 320 wide, list at least 360; the detail takes what the two leave.
+    QSplitter* columns = f.view->splitter();
+    EXPECT_EQ(columns->sizes().mid(0, 2), QList<int>({220, 520}));
+    EXPECT_EQ(columns->widget(0)->minimumWidth(), 180);
+    EXPECT_EQ(columns->widget(0)->maximumWidth(), 320);
+    EXPECT_EQ(columns->widget(1)->minimumWidth(), 360);
+    f.view->resize(1600, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(columns->sizes().mid(0, 2), QList<int>({220, 520}));
     EXPECT_NE(qobject_cast<HistoryListView*>(f.view->contentColumn()), nullptr);
     auto* detail = qobject_cast<CommitDetailView*>(f.view->detail());
     ASSERT_NE(detail, nullptr);
