@@ -274,12 +274,21 @@ void SidebarView::takeViewSelection() {
     if (m_isSyncing)
         return;
     const QModelIndexList selected = m_tree->selectionModel()->selectedIndexes();
-    // Moving onto a header or a remote group selects nothing: the model keeps its selection.
-    if (selected.isEmpty())
-        return;
-    const QVariant value = selected.first().data(SidebarModel::SelectionRole);
-    if (value.isValid())
+    const QVariant value =
+        selected.isEmpty() ? QVariant() : selected.first().data(SidebarModel::SelectionRole);
+    if (value.isValid()) {
         m_model->setSidebarSelection(value.value<SidebarSelection>());
+        return;
+    }
+    // A click on a remote group or on blank space selects nothing: the model keeps its selection,
+    // and the list shows it again. The current index stays, so the keyboard can move on from there.
+    m_isSyncing = true;
+    const auto& selection = m_model->sidebarSelection();
+    const QModelIndex index = selection ? m_sidebarModel->indexOf(*selection) : QModelIndex();
+    if (index.isValid())
+        m_tree->selectionModel()->select(index,
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_isSyncing = false;
 }
 
 RefContextMenu* SidebarView::makeContextMenu(const QModelIndex& index) {

@@ -190,12 +190,17 @@ TEST(Sidebar, SelectionIsTheModelsBothWays) {
     ASSERT_TRUE(f.model->sidebarSelection().has_value());
     EXPECT_EQ(*f.model->sidebarSelection(), SidebarSelection::ref("refs/tags/v1.0"));
 
-    // A right click opens the menu without moving the selection; a group row selects nothing.
+    // A right click opens the menu without moving the selection; a group row and blank space
+    // select nothing, and the list keeps showing the model's selection.
     const QModelIndex workingCopy = rows.index(0, 0, section(rows, "Workspace"));
     QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualRect(workingCopy).center());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       tree->visualRect(rows.index(0, 0, section(rows, "Remotes"))).center());
     EXPECT_EQ(*f.model->sidebarSelection(), SidebarSelection::ref("refs/tags/v1.0"));
+    EXPECT_EQ(tree->selectionModel()->selectedIndexes(), QModelIndexList({tag}));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(100, tree->viewport()->height() - 5));
+    EXPECT_EQ(*f.model->sidebarSelection(), SidebarSelection::ref("refs/tags/v1.0"));
+    EXPECT_EQ(tree->selectionModel()->selectedIndexes(), QModelIndexList({tag}));
 
     // The model's selection shows in the list, and none clears it.
     f.model->setSidebarSelection(SidebarSelection::stashes());
