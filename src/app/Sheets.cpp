@@ -10,8 +10,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,11 +30,64 @@ QString shortStartPoint(const QString& startPoint) {
     return startPoint.size() == 40 ? startPoint.left(8) : startPoint;
 }
 
+// A shown value or note: plain text that wraps to the width it is given, inside a long branch
+// name too, so that such a name neither widens the fixed-width sheet nor is cut off.
+class WrappingLabel : public QLabel {
+public:
+    explicit WrappingLabel(QWidget* parent)
+        : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QMargins margins = contentsMargins();
+        return layOut(width - margins.left() - margins.right()).height() + margins.top() + margins.bottom();
+    }
+    // Narrow: the form or the section decides the width, the text only the height.
+    QSize sizeHint() const override {
+        const QMargins margins = contentsMargins();
+        return {margins.left() + margins.right(), fontMetrics().height() + margins.top() + margins.bottom()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QRect area = contentsRect();
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        QTextLayout layout(text(), font());
+        lines(layout, area.width());
+        layout.draw(&painter, area.topLeft());
+    }
+
+private:
+    // Breaks at word boundaries, and inside a word only where one word is wider than a line.
+    static qreal lines(QTextLayout& layout, int width) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        return y;
+    }
+    QSize layOut(int width) const {
+        QTextLayout layout(text(), font());
+        return {width, qMax(fontMetrics().height(), qCeil(lines(layout, width)))};
+    }
+};
+
 QLabel* valueLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
+    return new WrappingLabel(parent);
 }
 
 // The operations run in tasks that own copies of everything they need, so they finish after
@@ -161,7 +216,6 @@ QFormLayout* SheetScaffold::addSection() {
 QLabel* SheetScaffold::addSectionFooter() {
     QLabel* footer = valueLabel(this);
     footer->setFont(captionFont(footer->font()));
-    footer->setWordWrap(true);
     QPalette palette = footer->palette();
     palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
     footer->setPalette(palette);

@@ -197,3 +197,19 @@ TEST(Sheets, ClosingThePullRequestSheetEarlyDropsItsDefaults) {
     spinFor(300); // the load resumes and finds the sheet gone
     SUCCEED();
 }
+
+TEST(Sheets, ALongBranchNameWrapsInsideTheFixedWidth) {
+    TempRepo repo;
+    commitOnce(repo);
+    const QString name = "feature/" + QString(120, 'x');
+    repo.git({"switch", "-q", "-c", name});
+    auto model = loadedModel(repo);
+    auto sheet = present<CreatePullRequestSheet>(RepositorySheet::createPullRequest(), model);
+    ASSERT_TRUE(waitUntil([&] { return sheet->hasLoadedDefaults(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->width(), 460);
+    for (QLabel* label : {sheet->fromLabel(), sheet->pushNote()}) {
+        EXPECT_TRUE(label->text().contains(name));
+        EXPECT_GE(label->height(), 2 * label->fontMetrics().height()) << label->text().toStdString();
+    }
+}
