@@ -3,6 +3,7 @@
 #include "git/GitParser.h"
 #include "model/FileWatcher.h"
 #include "model/OperationWork.h"
+#include "platform/PlatformText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,8 +15,9 @@
 using namespace Qt::StringLiterals;
 
 const QString RepositoryModel::allRefsScopeKey = u"*all*"_s;
-const QString RepositoryModel::missingGitHubCLIMessage =
-    u"The GitHub CLI (gh) wasn’t found. Install it with “brew install gh”, then run “gh auth login” in Terminal."_s;
+// Names Homebrew and Terminal: shown in the platform's own words.
+const QString RepositoryModel::missingGitHubCLIMessage = PlatformText::text(
+    u"The GitHub CLI (gh) wasn’t found. Install it with “brew install gh”, then run “gh auth login” in Terminal."_s);
 
 // A cancellation flag shared between the model and one scheduled refresh.
 struct RepositoryModel::RefreshTask {

@@ -1,12 +1,19 @@
 #pragma once
 
 #include "model/RepositoryModel.h"
+#include "platform/PlatformText.h"
 #include "support/TempRepo.h"
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
 #include <optional>
+
+// What every pull-request step says when gh is not installed, in the platform's words.
+inline QString missingGhMessage() {
+    return PlatformText::text(QStringLiteral("The GitHub CLI (gh) wasn’t found. Install it with “brew install "
+                                             "gh”, then run “gh auth login” in Terminal."));
+}
 
 // A model of the repository, with the given gh (none: no GitHub CLI).
 inline std::shared_ptr<RepositoryModel> makeModel(const TempRepo& repo,

@@ -1,3 +1,4 @@
+#include "ModelTestSupport.h"
 #include "OperationFixture.h"
 #include "support/FakeGh.h"
 
@@ -104,7 +105,7 @@ TEST_F(PullRequestOperationsTest, DetailFailuresAreThrownWithTheirMessage) {
 
     auto withoutGh = makeModel(std::nullopt);
     EXPECT_EQ(thrownMessage([&] { await(withoutGh->loadPullRequestDetail(1)); }),
-              RepositoryModel::missingGitHubCLIMessage);
+              missingGhMessage());
 }
 
 TEST_F(PullRequestOperationsTest, CheckoutMergeAndCloseRunGhThenReload) {
@@ -183,14 +184,14 @@ TEST_F(PullRequestOperationsTest, WithoutGhEveryOperationReportsTheMissingCli) {
     auto withoutGh = makeModel(std::nullopt);
     loadAll(*withoutGh);
     await(withoutGh->checkoutPullRequest(1));
-    EXPECT_EQ(withoutGh->operationError(), RepositoryModel::missingGitHubCLIMessage);
+    EXPECT_EQ(withoutGh->operationError(), missingGhMessage());
     EXPECT_TRUE(reloadedEverything());
     withoutGh->setOperationError(std::nullopt);
     EXPECT_FALSE(await(withoutGh->commentOnPullRequest(1, QStringLiteral("x"))));
-    EXPECT_EQ(withoutGh->operationError(), RepositoryModel::missingGitHubCLIMessage);
+    EXPECT_EQ(withoutGh->operationError(), missingGhMessage());
     withoutGh->setOperationError(std::nullopt);
     await(withoutGh->createPullRequest(QStringLiteral("T"), QString(), QStringLiteral("main"), false));
-    EXPECT_EQ(withoutGh->operationError(), RepositoryModel::missingGitHubCLIMessage);
+    EXPECT_EQ(withoutGh->operationError(), missingGhMessage());
     EXPECT_TRUE(commandsNamed(QStringLiteral("push")).isEmpty());
     EXPECT_EQ(activities, (QStringList{QStringLiteral("Checking out pull request…"),
                                        QStringLiteral("Creating pull request…")}));

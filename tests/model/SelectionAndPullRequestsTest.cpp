@@ -132,7 +132,7 @@ TEST(LoadPullRequests, ReportsAMissingCliAndAnUnreadableAnswer) {
     const auto without = makeModel(repo);
     without->setSelectedPullRequestNumber(4);
     await(without->loadPullRequests());
-    EXPECT_EQ(without->pullRequestError(), RepositoryModel::missingGitHubCLIMessage);
+    EXPECT_EQ(without->pullRequestError(), missingGhMessage());
     EXPECT_TRUE(without->pullRequests().isEmpty());
     EXPECT_EQ(without->selectedPullRequestNumber(), std::nullopt);
     EXPECT_FALSE(without->isLoadingPullRequests());
