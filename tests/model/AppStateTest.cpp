@@ -146,9 +146,11 @@ TEST_F(AppStateTest, AnEarlierSlowerOpenDoesNotWatchAModelThatWasReplaced) {
     ASSERT_EQ(opened.size(), 2);
     const auto current = state.repository();
     EXPECT_EQ(current, opened.last());
-    for (const auto& model : opened)
-        if (model != current)
+    for (const auto& model : opened) {
+        if (model != current) {
             EXPECT_EQ(model->fileWatcher(), nullptr) << model->url().toStdString();
+        }
+    }
     EXPECT_NE(current->fileWatcher(), nullptr);
 }
 

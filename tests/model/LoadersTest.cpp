@@ -341,6 +341,24 @@ TEST(RepositoryModelLoaders, ARebaseWinsOverAMergeHead) {
     EXPECT_EQ(model->commitSubject(), QStringLiteral("subject"));
 }
 
+TEST(RepositoryModelLoaders, ALinkedWorkTreeReadsItsStateAtTheAbsolutePathsGitPrints) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    TempRepo linkedParent(TempRepo::Kind::Empty);
+    const QString linked = linkedParent.path() + QStringLiteral("/linked");
+    repo.git({QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("-b"),
+              QStringLiteral("side"), linked});
+    // The linked tree's own Git folder lies outside it; git names its files by absolute paths.
+    QFile(repo.filePath(QStringLiteral(".git/worktrees/linked/MERGE_HEAD"))).open(QIODevice::WriteOnly);
+
+    const auto model = RepositoryModel::create(linked, std::nullopt);
+    await(model->loadWorkingCopy());
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::Merging);
+    const auto main = makeModel(repo);
+    await(main->loadWorkingCopy());
+    EXPECT_EQ(main->operationState(), RepositoryOperationState::None);
+}
+
 TEST(RepositoryModelLoaders, FailedLoadsEmptyTheirListsOutsideARepository) {
     TempRepo folder(TempRepo::Kind::Empty);
     const auto model = RepositoryModel::create(folder.path(), std::nullopt);

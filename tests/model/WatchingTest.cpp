@@ -120,6 +120,17 @@ TEST(Watching, BatchesThatArriveDuringTheWaitJoinOnePass) {
                            QStringLiteral("status"), QStringLiteral("rev-parse")}));
 }
 
+TEST(Watching, ABatchThatNeedsARescanReloadsEverything) {
+    Watched w;
+    GitTrace trace;
+    // The paths of this deletion name no stash; only the root's loss (a rescan) reloads the stashes.
+    ASSERT_TRUE(QDir(w.repo.path()).removeRecursively());
+    EXPECT_TRUE(waitUntil([&] { return trace.count(QStringLiteral("stash")) >= 1; }));
+    EXPECT_GE(trace.count(QStringLiteral("for-each-ref")), 1);
+    EXPECT_GE(trace.count(QStringLiteral("log")), 1);
+    EXPECT_GE(trace.count(QStringLiteral("status")), 1);
+}
+
 TEST(Watching, StoppingCancelsTheScheduledRefreshAndDropsLaterEvents) {
     Watched w;
     GitTrace trace;
