@@ -571,8 +571,9 @@ TEST(RepositoryToolbar, PullControlsPullInTheirOwnWay) {
         const QStringList parents = repo.git({"rev-list", "--parents", "-n", "1", "HEAD"}).split(' ').mid(1);
         EXPECT_EQ(parents.size(), *c.headParents);
         // Rebased: our commit now sits on top of theirs.
-        if (*c.headParents == 1)
+        if (*c.headParents == 1) {
             EXPECT_EQ(parents.first().trimmed(), remote.git({"rev-parse", "main"}).trimmed());
+        }
     }
 }
 

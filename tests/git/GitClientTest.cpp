@@ -2,6 +2,7 @@
 
 #include "git/GitError.h"
 #include "support/Await.h"
+#include "support/Failures.h"
 #include "support/GTestQt.h"
 #include "support/ScopedVariable.h"
 #include "support/TempRepo.h"
@@ -9,20 +10,6 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-template<typename T> QString failureOf(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (const GitError& error) {
-        return error.message();
-    }
-    ADD_FAILURE() << "expected a GitError";
-    return {};
-}
-
-} // namespace
 
 TEST(GitClient, PassesTheFolderWholeAfterTheFixedPrefix) {
     // Spaces and non-ASCII characters stay one argument; a trailing slash is dropped.

@@ -2,6 +2,7 @@
 
 #include "git/GitError.h"
 #include "support/Await.h"
+#include "support/Failures.h"
 #include "support/FakeGh.h"
 #include "support/GTestQt.h"
 #include "support/ScopedVariable.h"
@@ -11,20 +12,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-template<typename T> QString failureOf(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (const GitError& error) {
-        return error.message();
-    }
-    ADD_FAILURE() << "expected a GitError";
-    return {};
-}
-
-} // namespace
 
 TEST(GitHubCLI, FindsTheFirstExecutableFileOfTheCandidates) {
     QTemporaryDir folder(TestEnvironment::scratchRoot() + QStringLiteral("/find-XXXXXX"));

@@ -3,6 +3,7 @@
 #include "git/GitError.h"
 #include "platform/ChildProcess.h"
 #include "support/Await.h"
+#include "support/Failures.h"
 #include "support/GTestQt.h"
 #include "support/ScopedVariable.h"
 #include "support/TestEnvironment.h"
@@ -20,16 +21,6 @@ const QString kShell = QStringLiteral("/bin/sh");
 QByteArray runShell(const QString& script, const QSet<int>& accepted = {0},
                     const std::optional<QByteArray>& input = std::nullopt) {
     return runProcess(kShell, {QStringLiteral("-c"), script}, std::nullopt, input, {}, accepted);
-}
-
-QString failureOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const GitError& error) {
-        return error.message();
-    }
-    ADD_FAILURE() << "expected a GitError";
-    return {};
 }
 
 } // namespace

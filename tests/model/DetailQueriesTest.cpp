@@ -1,17 +1,10 @@
 #include "OperationFixture.h"
+#include "support/Failures.h"
 
 #include <functional>
 
 namespace {
 
-QString thrownMessage(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const GitError& error) {
-        return error.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 // The added and removed lines of a parsed diff, marked "+" and "-".
 QStringList changedLines(const QList<DiffLine>& lines) {

@@ -1,5 +1,6 @@
 #include "ModelTestSupport.h"
 #include "OperationFixture.h"
+#include "support/Failures.h"
 #include "support/FakeGh.h"
 
 #include <functional>
@@ -32,15 +33,6 @@ const QByteArray detailJson =
   "statusCheckRollup":[{"__typename":"CheckRun","name":"build","workflowName":"CI","status":"COMPLETED",
     "conclusion":"SUCCESS","startedAt":"2024-03-01T09:00:00Z"}]})";
 
-// The message of the GitError a call throws, or "<no error>".
-QString thrownMessage(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const GitError& error) {
-        return error.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 SidebarRef remoteRow(const QString& name) {
     SidebarRef row;
