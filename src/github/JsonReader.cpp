@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
+#include <QVariant>
 #include <cmath>
 
 namespace json {
@@ -62,6 +63,11 @@ QString toString(const QJsonValue& value, const QString& path) {
 qint64 toInteger(const QJsonValue& value, const QString& path) {
     if (!value.isDouble())
         fail(path, QStringLiteral("is not an integer"));
+    // Qt keeps a whole number that fits as an exact 64-bit integer; going through a double
+    // would round the largest ones up past the range.
+    const QVariant exact = value.toVariant();
+    if (exact.typeId() == QMetaType::LongLong)
+        return exact.toLongLong();
     const double number = value.toDouble();
     // 2^63 is exactly representable; anything at or above it does not fit.
     if (!std::isfinite(number) || std::trunc(number) != number || number < -9223372036854775808.0 ||

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -251,6 +252,17 @@ TEST(PullRequestDecoding, IntegersAreExact) {
         "isDraft": false, "headRefName": "h", "baseRefName": "b", "createdAt": "2024-03-01T09:15:00Z",
         "updatedAt": "2024-03-01T09:15:00Z", "url": "https://github.com/a/b/pull/1", "labels": []}])");
     EXPECT_EQ(big.at(0).number, Q_INT64_C(9007199254740993));
+
+    // The ends of the 64-bit range are read exactly; one past the top does not fit.
+    QJsonObject detail = detailDocument();
+    detail["additions"] = QJsonValue(std::numeric_limits<qint64>::max());
+    detail["deletions"] = QJsonValue(std::numeric_limits<qint64>::min());
+    const PullRequestDetail extremes = decodePullRequestDetail(text(detail));
+    EXPECT_EQ(extremes.additions, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(extremes.deletions, std::numeric_limits<qint64>::min());
+    QString tooBig = text(detailDocument());
+    tooBig.replace("\"additions\": 12", "\"additions\": 9223372036854775808");
+    expectDecodeFailure([&] { decodePullRequestDetail(tooBig); }, "\"additions\" is not an integer");
 }
 
 TEST(PullRequestDetailDecoding, ReadsTheWholeDocument) {
