@@ -224,6 +224,7 @@ TEST(PullRequestDecoding, DatesNeedDateTimeAndZone) {
         {"2024-13-01T09:15:00Z", std::nullopt},
         {"2024-02-30T09:15:00Z", std::nullopt},
         {"2024-03-01T25:00:00Z", std::nullopt},
+        {"2024-03-01T24:00:00Z", std::nullopt},
         {"yesterday", std::nullopt},
         {"", std::nullopt},
     };
