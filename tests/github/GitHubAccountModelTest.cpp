@@ -189,6 +189,10 @@ TEST_F(GitHubAccountModelTest, SurvivesDestructionDuringRefresh) {
 TEST(GitHubAccountModel, RecognisesAuthenticationFailures) {
     const QList<std::pair<const char*, bool>> cases{
         {"remote: HTTP 401: Bad credentials (https://api.github.com/graphql)", true},
+        {"gh: HTTP 401 (https://api.github.com/user)", true},
+        {"Bad credentials", true},
+        {"fatal: could not read Username for 'https://github.com': No such device", true},
+        {"fatal: terminal prompts disabled", true},
         {"To get started with GitHub CLI, please run:  gh auth login", true},
         {"fatal: Authentication failed for 'https://github.com/a/b.git/'", true},
         {"fatal: could not read Username for 'https://github.com': terminal prompts disabled", true},
