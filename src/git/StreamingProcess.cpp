@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -43,7 +42,9 @@ struct StreamingProcess::Shared {
     ChildProcess::Options options;
     ChildProcess child;
     bool launched = false;
-    std::atomic<bool> released{false};
+    // Held around each handler call and by the destructor, so no call outlives the instance.
+    std::mutex handlerLock;
+    bool released = false;
 
     mutable std::mutex outputLock; // guards decoder and output, never held while the handler runs
     StreamDecoder decoder;
@@ -100,8 +101,11 @@ StreamingProcess::Result StreamingProcess::Shared::pump(const OutputHandler& onO
         const ssize_t count = ::read(outputFd, buffer, sizeof buffer);
         if (count > 0) {
             QString whole;
-            if (append(QByteArrayView(buffer, count), &whole) && !released.load() && onOutput)
-                onOutput(whole);
+            if (append(QByteArrayView(buffer, count), &whole) && onOutput) {
+                std::lock_guard lock(handlerLock);
+                if (!released)
+                    onOutput(whole);
+            }
         } else if (count == 0 || errno != EINTR) {
             endOfFile = true;
         }
@@ -166,6 +170,8 @@ StreamingProcess::StreamingProcess(QString executable, QStringList arguments, En
 }
 
 StreamingProcess::~StreamingProcess() {
+    // Waits for a handler call in progress: what the handler captured may go right after this.
+    std::lock_guard lock(m_shared->handlerLock);
     m_shared->released = true;
 }
 

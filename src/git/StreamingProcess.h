@@ -19,13 +19,14 @@ public:
         bool signalled = false;
         QString output; // the whole output, also what arrived after the last handler call
     };
-    // Called on a background thread with the whole output so far, each time it grows.
+    // Called on a background thread with the whole output so far, each time it grows. It must
+    // never wait for the thread that destroys the instance (the destructor waits for it).
     using OutputHandler = std::function<void(const QString& outputSoFar)>;
 
     // The environment is processEnvironment(overrides, removedVariables).
     StreamingProcess(QString executable, QStringList arguments, Environment overrides,
                      QStringList removedVariables = {});
-    // Stops the handler calls; a running child is left running.
+    // Stops the handler calls, waiting for one in progress; a running child is left running.
     ~StreamingProcess();
     StreamingProcess(const StreamingProcess&) = delete;
     StreamingProcess& operator=(const StreamingProcess&) = delete;

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -123,4 +125,29 @@ TEST(StreamingProcess, RunsInTheHomeFolderAndReturnsWhileAGrandchildHoldsTheOutp
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.output.split(QLatin1Char('\n')).value(0), QDir(QDir::homePath()).canonicalPath());
     EXPECT_GT(grandchild, 0);
+}
+
+TEST(StreamingProcess, DestructionWaitsForAHandlerCallInProgress) {
+    // The handler's captures may be freed as soon as the instance is gone, so a call that was
+    // under way when destruction began must have ended by the time the destructor returns.
+    auto process = std::make_unique<StreamingProcess>(
+        QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), QStringLiteral("printf ready; read x")},
+        Environment{});
+    std::atomic<bool> entered{false}, inCall{false}, destroyed{false};
+    QCoro::Task<StreamingProcess::Result> task = process->run([&](const QString&) {
+        inCall = true;
+        entered = true;
+        // Long enough for a destructor that does not wait to return first; bounded either way.
+        QDeadlineTimer deadline(1000);
+        while (!destroyed && !deadline.hasExpired())
+            QThread::msleep(5);
+        inCall = false;
+    });
+    ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+    process->terminate();
+    process.reset();
+    EXPECT_FALSE(inCall);
+    destroyed = true;
+    const StreamingProcess::Result result = await(std::move(task));
+    EXPECT_EQ(result.output, QStringLiteral("ready"));
 }
