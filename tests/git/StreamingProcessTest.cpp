@@ -5,9 +5,9 @@
 #include "support/GTestQt.h"
 
 #include <QDir>
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <atomic>
 #include <memory>
 #include <mutex>
 
