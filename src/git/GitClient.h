@@ -7,9 +7,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 // Runs /usr/bin/git for one repository folder with the fixed prefix and environment.
 // A plain value: copies are independent. Each call runs the child on blockingPool() and
@@ -17,12 +16,13 @@
 class GitClient {
 public:
     GitClient() = default;
-    explicit GitClient(QString directory) : m_directory(std::move(directory)) {}
+    explicit GitClient(QString directory)
+        : m_directory(std::move(directory)) {}
 
     const QString& directory() const { return m_directory; }
 
-    static const QString& executable();                  // "/usr/bin/git"
-    static const Environment& environmentOverrides();    // GIT_OPTIONAL_LOCKS etc.
+    static const QString& executable();               // "/usr/bin/git"
+    static const Environment& environmentOverrides(); // GIT_OPTIONAL_LOCKS etc.
     // Repository-local variables (GIT_DIR, GIT_WORK_TREE, ...) removed from every git child.
     static const QStringList& removedVariables();
     // The fixed prefix followed by the arguments.

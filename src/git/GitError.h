@@ -7,7 +7,9 @@
 // Deriving from QException lets it cross QtConcurrent::run into the awaiting coroutine intact.
 class GitError : public QException {
 public:
-    explicit GitError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit GitError(QString message)
+        : m_message(std::move(message))
+        , m_utf8(m_message.toUtf8()) {}
 
     const QString& message() const { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }

@@ -8,16 +8,16 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 // Runs the located gh executable in one working folder. A plain value.
 class GitHubCLI {
 public:
     GitHubCLI() = default;
     GitHubCLI(QString executable, QString directory)
-        : m_executable(std::move(executable)), m_directory(std::move(directory)) {}
+        : m_executable(std::move(executable))
+        , m_directory(std::move(directory)) {}
 
     const QString& executable() const { return m_executable; }
     const QString& directory() const { return m_directory; }

@@ -43,28 +43,42 @@ ChangeStatus changeStatusFromCode(const QString& code) {
     if (code.size() != 1)
         return ChangeStatus::Unknown;
     switch (code.at(0).unicode()) {
-    case 'A': return ChangeStatus::Added;
-    case 'M': return ChangeStatus::Modified;
-    case 'D': return ChangeStatus::Deleted;
-    case 'R': return ChangeStatus::Renamed;
-    case 'C': return ChangeStatus::Copied;
-    case 'T': return ChangeStatus::TypeChanged;
-    case 'U': return ChangeStatus::Unmerged;
-    case '?': return ChangeStatus::Untracked;
-    default: return ChangeStatus::Unknown;
+    case 'A':
+        return ChangeStatus::Added;
+    case 'M':
+        return ChangeStatus::Modified;
+    case 'D':
+        return ChangeStatus::Deleted;
+    case 'R':
+        return ChangeStatus::Renamed;
+    case 'C':
+        return ChangeStatus::Copied;
+    case 'T':
+        return ChangeStatus::TypeChanged;
+    case 'U':
+        return ChangeStatus::Unmerged;
+    case '?':
+        return ChangeStatus::Untracked;
+    default:
+        return ChangeStatus::Unknown;
     }
 }
 
 QString WorkingCopyItem::areaName(Area area) {
     switch (area) {
-    case Area::Staged: return QStringLiteral("staged");
-    case Area::Unstaged: return QStringLiteral("unstaged");
-    case Area::Untracked: return QStringLiteral("untracked");
+    case Area::Staged:
+        return QStringLiteral("staged");
+    case Area::Unstaged:
+        return QStringLiteral("unstaged");
+    case Area::Untracked:
+        return QStringLiteral("untracked");
     }
     return {};
 }
 
-QString WorkingCopyItem::id() const { return areaName(area) + QLatin1Char('-') + path; }
+QString WorkingCopyItem::id() const {
+    return areaName(area) + QLatin1Char('-') + path;
+}
 
 HistoryItem HistoryItem::month(QString id, QString title, QList<GraphLane> lanes) {
     HistoryItem item;
@@ -83,7 +97,9 @@ HistoryItem HistoryItem::commit(qsizetype index, QString hash) {
     return item;
 }
 
-size_t qHash(const GitRef& ref, size_t seed) noexcept { return ::qHash(ref.fullName, seed); }
+size_t qHash(const GitRef& ref, size_t seed) noexcept {
+    return ::qHash(ref.fullName, seed);
+}
 
 namespace {
 size_t hashOptional(const std::optional<QString>& value, size_t seed) noexcept {

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <optional>
 
 // Plain values that Git's output is turned into. They are copied freely and know
@@ -17,10 +16,18 @@ enum class RefKind : int { Head = 0, LocalBranch = 1, Tag = 2, RemoteBranch = 3,
 
 // Accepts 0 to 4; anything else has no kind.
 std::optional<RefKind> refKindFromRaw(int raw);
-inline bool operator<(RefKind a, RefKind b) { return int(a) < int(b); }
-inline bool operator<=(RefKind a, RefKind b) { return int(a) <= int(b); }
-inline bool operator>(RefKind a, RefKind b) { return int(a) > int(b); }
-inline bool operator>=(RefKind a, RefKind b) { return int(a) >= int(b); }
+inline bool operator<(RefKind a, RefKind b) {
+    return int(a) < int(b);
+}
+inline bool operator<=(RefKind a, RefKind b) {
+    return int(a) <= int(b);
+}
+inline bool operator>(RefKind a, RefKind b) {
+    return int(a) > int(b);
+}
+inline bool operator>=(RefKind a, RefKind b) {
+    return int(a) >= int(b);
+}
 
 struct GitRef {
     QString fullName;
@@ -81,7 +88,17 @@ struct Stash {
     bool operator==(const Stash&) const = default;
 };
 
-enum class ChangeStatus { Added, Modified, Deleted, Renamed, Copied, TypeChanged, Unmerged, Untracked, Unknown };
+enum class ChangeStatus {
+    Added,
+    Modified,
+    Deleted,
+    Renamed,
+    Copied,
+    TypeChanged,
+    Unmerged,
+    Untracked,
+    Unknown
+};
 
 // Maps one status letter as Git prints it; anything unexpected is Unknown.
 ChangeStatus changeStatusFromCode(const QString& code);

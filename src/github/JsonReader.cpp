@@ -79,8 +79,8 @@ qint64 toInteger(const QJsonValue& value, const QString& path) {
 QDateTime toDate(const QJsonValue& value, const QString& path) {
     // Internet date-time: date, time and a zone. Qt's ISO parser alone would also take a
     // bare date, a time without a zone, or the hour 24.
-    static const QRegularExpression shape(
-        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}[Tt]([01]\d|2[0-3]):\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2})$)"));
+    static const QRegularExpression shape(QStringLiteral(
+        R"(^\d{4}-\d{2}-\d{2}[Tt]([01]\d|2[0-3]):\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2})$)"));
     const QString text = toString(value, path);
     QDateTime date;
     if (shape.match(text).hasMatch()) {

@@ -5,7 +5,6 @@
 
 namespace {
 
-
 // The added and removed lines of a parsed diff, marked "+" and "-".
 QStringList changedLines(const QList<DiffLine>& lines) {
     QStringList result;

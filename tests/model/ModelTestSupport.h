@@ -11,8 +11,9 @@
 
 // What every pull-request step says when gh is not installed, in the platform's words.
 inline QString missingGhMessage() {
-    return PlatformText::text(QStringLiteral("The GitHub CLI (gh) wasn’t found. Install it with “brew install "
-                                             "gh”, then run “gh auth login” in Terminal."));
+    return PlatformText::text(
+        QStringLiteral("The GitHub CLI (gh) wasn’t found. Install it with “brew install "
+                       "gh”, then run “gh auth login” in Terminal."));
 }
 
 // A model of the repository, with the given gh (none: no GitHub CLI).
@@ -37,4 +38,3 @@ inline void importCommits(const TempRepo& repo, int count, const QString& branch
     }
     repo.git({QStringLiteral("fast-import"), QStringLiteral("--quiet")}, script);
 }
-

@@ -33,7 +33,6 @@ const QByteArray detailJson =
   "statusCheckRollup":[{"__typename":"CheckRun","name":"build","workflowName":"CI","status":"COMPLETED",
     "conclusion":"SUCCESS","startedAt":"2024-03-01T09:00:00Z"}]})";
 
-
 SidebarRef remoteRow(const QString& name) {
     SidebarRef row;
     row.ref = {QStringLiteral("refs/remotes/") + name, name, RefKind::RemoteBranch};
@@ -96,8 +95,7 @@ TEST_F(PullRequestOperationsTest, DetailFailuresAreThrownWithTheirMessage) {
     EXPECT_FALSE(model->operationError());
 
     auto withoutGh = makeModel(std::nullopt);
-    EXPECT_EQ(thrownMessage([&] { await(withoutGh->loadPullRequestDetail(1)); }),
-              missingGhMessage());
+    EXPECT_EQ(thrownMessage([&] { await(withoutGh->loadPullRequestDetail(1)); }), missingGhMessage());
 }
 
 TEST_F(PullRequestOperationsTest, CheckoutMergeAndCloseRunGhThenReload) {

@@ -1,11 +1,11 @@
 #include "platform/Collation.h"
+
 #include "support/GTestQt.h"
 
 #include <QLocale>
 #include <QStringList>
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 QStringList sorted(QStringList names) {

@@ -4,9 +4,8 @@
 #include "support/Await.h"
 
 #include <QString>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 // The message of the GitError the call throws, or "<no error>" when it throws none.
 inline QString thrownMessage(const std::function<void()>& call) {

@@ -4,9 +4,14 @@
 
 #include <QFile>
 
-FakeGh::FakeGh() : m_dir(TestEnvironment::scratchRoot() + QStringLiteral("/gh-XXXXXX")) { writeScript(); }
+FakeGh::FakeGh()
+    : m_dir(TestEnvironment::scratchRoot() + QStringLiteral("/gh-XXXXXX")) {
+    writeScript();
+}
 
-QString FakeGh::executable() const { return m_dir.filePath(QStringLiteral("gh")); }
+QString FakeGh::executable() const {
+    return m_dir.filePath(QStringLiteral("gh"));
+}
 
 void FakeGh::reply(const QString& argumentPrefix, const QByteArray& standardOutput, int exitCode,
                    const QByteArray& standardError) {
@@ -37,8 +42,9 @@ void FakeGh::writeScript() const {
     for (int i = 0; i < m_replies.size(); ++i) {
         QString prefix = m_replies[i].prefix;
         prefix.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-        script += QStringLiteral("case \"$joined\" in '%1'*) cat \"$dir/reply%2.out\"; cat \"$dir/reply%2.err\" >&2; "
-                                 "exit %3;; esac\n")
+        script += QStringLiteral(
+                      "case \"$joined\" in '%1'*) cat \"$dir/reply%2.out\"; cat \"$dir/reply%2.err\" >&2; "
+                      "exit %3;; esac\n")
                       .arg(prefix)
                       .arg(i)
                       .arg(m_replies[i].code);

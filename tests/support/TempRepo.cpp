@@ -38,7 +38,8 @@ QString runGit(const QString& directory, const QStringList& arguments, const QBy
     return output;
 }
 
-TempRepo::TempRepo(Kind kind) : m_dir(TestEnvironment::scratchRoot() + QStringLiteral("/repo-XXXXXX")) {
+TempRepo::TempRepo(Kind kind)
+    : m_dir(TestEnvironment::scratchRoot() + QStringLiteral("/repo-XXXXXX")) {
     if (kind == Kind::Bare)
         git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), QStringLiteral("-b"),
              QStringLiteral("main")});
@@ -46,7 +47,9 @@ TempRepo::TempRepo(Kind kind) : m_dir(TestEnvironment::scratchRoot() + QStringLi
         git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
 }
 
-QString TempRepo::filePath(const QString& relative) const { return m_dir.filePath(relative); }
+QString TempRepo::filePath(const QString& relative) const {
+    return m_dir.filePath(relative);
+}
 
 QString TempRepo::git(const QStringList& arguments, const QByteArray& input) const {
     return runGit(path(), arguments, input);
@@ -64,16 +67,19 @@ void TempRepo::write(const QString& relative, const QByteArray& contents) const 
     file.write(contents);
 }
 
-void TempRepo::remove(const QString& relative) const { QFile::remove(filePath(relative)); }
+void TempRepo::remove(const QString& relative) const {
+    QFile::remove(filePath(relative));
+}
 
 QString TempRepo::commit(const QString& message) const {
     git({QStringLiteral("add"), QStringLiteral("-A")});
-    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
-         message});
+    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+         QStringLiteral("-m"), message});
     return head();
 }
 
-QString TempRepo::commitFile(const QString& relative, const QByteArray& contents, const QString& message) const {
+QString TempRepo::commitFile(const QString& relative, const QByteArray& contents,
+                             const QString& message) const {
     write(relative, contents);
     return commit(message);
 }

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 
 namespace {
@@ -41,10 +40,13 @@ void prepareApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("PindrelTests"));
     QCoreApplication::setApplicationName(QStringLiteral("PindrelTests"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch().path() + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       scratch().path() + QStringLiteral("/settings"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-QString scratchRoot() { return scratch().path(); }
+QString scratchRoot() {
+    return scratch().path();
+}
 
 } // namespace TestEnvironment

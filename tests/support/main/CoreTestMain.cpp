@@ -1,7 +1,7 @@
+#include "support/TestEnvironment.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
-
-#include "support/TestEnvironment.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
