@@ -1,6 +1,7 @@
 #include "git/GitParser.h"
 #include "support/GTestQt.h"
 #include "support/TempRepo.h"
+#include "support/TextFixtures.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -21,12 +22,6 @@ QStringList describe(const QList<DiffLine>& lines) {
     return out;
 }
 
-QString nul(const QStringList& entries) {
-    QString text;
-    for (const QString& entry : entries)
-        text += entry + QChar(u'\0');
-    return text;
-}
 } // namespace
 
 TEST(DiffParserTest, ClassifiesAndNumbersLines) {
@@ -153,7 +148,7 @@ TEST(DiffParserTest, SplitsAPullRequestDiffByFile) {
 
 TEST(DiffParserTest, ReadsNumstatAndNameStatus) {
     const QString numstat =
-        nul({"1\t2\t", "old.txt", "new.txt", "-\t-\timage.png", "3\t0\ttab\tname", "x\t4\todd"});
+        nulTerminated({"1\t2\t", "old.txt", "new.txt", "-\t-\timage.png", "3\t0\ttab\tname", "x\t4\todd"});
     const QHash<QString, GitParser::LineCounts> counts = GitParser::parseNumstat(numstat);
     EXPECT_EQ(counts.size(), 4);
     EXPECT_EQ(counts["new.txt"], (GitParser::LineCounts{1, 2}));
@@ -161,12 +156,13 @@ TEST(DiffParserTest, ReadsNumstatAndNameStatus) {
     EXPECT_EQ(counts["tab\tname"], (GitParser::LineCounts{3, 0}));
     EXPECT_EQ(counts["odd"], (GitParser::LineCounts{std::nullopt, 4}));
     // Cut short after a rename's old path: nothing is keyed by an empty path.
-    EXPECT_TRUE(GitParser::parseNumstat(nul({"1\t2\t", "old.txt"})).isEmpty());
+    EXPECT_TRUE(GitParser::parseNumstat(nulTerminated({"1\t2\t", "old.txt"})).isEmpty());
     EXPECT_TRUE(GitParser::parseNumstat(u"").isEmpty());
 
-    const QList<FileChange> changes = GitParser::parseNameStatus(
-        nul({"R100", "old.txt", "new.txt", "M", "image.png", "A", "missing.txt", "C75", "a.c", "b.c"}),
-        numstat);
+    const QList<FileChange> changes =
+        GitParser::parseNameStatus(nulTerminated({"R100", "old.txt", "new.txt", "M", "image.png", "A",
+                                                  "missing.txt", "C75", "a.c", "b.c"}),
+                                   numstat);
     ASSERT_EQ(changes.size(), 4);
     EXPECT_EQ(changes[0], (FileChange{ChangeStatus::Renamed, "new.txt", "old.txt", 1, 2}));
     EXPECT_EQ(changes[1],
@@ -177,7 +173,8 @@ TEST(DiffParserTest, ReadsNumstatAndNameStatus) {
 
     // A listing cut after a status field, or after a rename's old path, keeps the changes before it.
     for (const QString& cut :
-         {nul({"M", "a.txt", "D"}), nul({"M", "a.txt", "R090", "old"}), nul({"M", "a.txt"}) + "M"}) {
+         {nulTerminated({"M", "a.txt", "D"}), nulTerminated({"M", "a.txt", "R090", "old"}),
+          nulTerminated({"M", "a.txt"}) + "M"}) {
         const QList<FileChange> partial = GitParser::parseNameStatus(cut, u"");
         ASSERT_EQ(partial.size(), 1);
         EXPECT_EQ(partial[0].path, "a.txt");

@@ -1,18 +1,10 @@
 #include "git/GitParser.h"
 #include "support/GTestQt.h"
 #include "support/TempRepo.h"
+#include "support/TextFixtures.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
-
-namespace {
-QStringList names(const QList<SidebarRef>& rows) {
-    QStringList result;
-    for (const SidebarRef& row : rows)
-        result << row.ref.name;
-    return result;
-}
-} // namespace
 
 TEST(RefParserTest, ClassifiesFullNames) {
     struct Case {
@@ -79,10 +71,10 @@ TEST(RefParserTest, SortsRowsIntoListsAndTagsNewestFirst) {
                          " \trefs/heads/short\n"
                          " \trefs/heads/tabs\tup/x\t[ahead 1]\textra\n";
     const GitParser::Refs refs = GitParser::parseRefs(text);
-    EXPECT_EQ(names(refs.localBranches), (QStringList{"main", "dev", "gone", "short", "tabs"}));
-    EXPECT_EQ(names(refs.remoteBranches), (QStringList{"origin/main"}));
+    EXPECT_EQ(refNames(refs.localBranches), (QStringList{"main", "dev", "gone", "short", "tabs"}));
+    EXPECT_EQ(refNames(refs.remoteBranches), (QStringList{"origin/main"}));
     // Descending, case-insensitive and numeric; equal names keep their line order.
-    EXPECT_EQ(names(refs.tags), (QStringList{"Beta", "beta", "1.10", "1.9", "1.2"}));
+    EXPECT_EQ(refNames(refs.tags), (QStringList{"Beta", "beta", "1.10", "1.9", "1.2"}));
 
     const SidebarRef& main = refs.localBranches[0];
     EXPECT_TRUE(main.isCurrent);
@@ -106,7 +98,7 @@ TEST(RefParserTest, TagOrderIgnoresTheCLocale) {
     const GitParser::Refs refs =
         GitParser::parseRefs(u" \trefs/tags/v2\n \trefs/tags/v10\n \trefs/tags/v9\n");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(names(refs.tags), (QStringList{"v10", "v9", "v2"}));
+    EXPECT_EQ(refNames(refs.tags), (QStringList{"v10", "v9", "v2"}));
 }
 
 TEST(RefParserTest, ReadsRealForEachRef) {
@@ -125,9 +117,9 @@ TEST(RefParserTest, ReadsRealForEachRef) {
         repo.git({"for-each-ref", "--format=%(HEAD)%09%(refname)%09%(upstream:short)%09%(upstream:track)",
                   "refs/heads", "refs/remotes", "refs/tags"});
     const GitParser::Refs refs = GitParser::parseRefs(output);
-    EXPECT_EQ(names(refs.localBranches), (QStringList{"main", "topic"}));
-    EXPECT_EQ(names(refs.remoteBranches), (QStringList{"origin/main"}));
-    EXPECT_EQ(names(refs.tags), (QStringList{"v1.10", "v1.2"}));
+    EXPECT_EQ(refNames(refs.localBranches), (QStringList{"main", "topic"}));
+    EXPECT_EQ(refNames(refs.remoteBranches), (QStringList{"origin/main"}));
+    EXPECT_EQ(refNames(refs.tags), (QStringList{"v1.10", "v1.2"}));
     ASSERT_FALSE(refs.localBranches.isEmpty());
     EXPECT_TRUE(refs.localBranches[0].isCurrent);
     EXPECT_EQ(refs.localBranches[0].upstream, "origin/main");

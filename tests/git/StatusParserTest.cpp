@@ -1,6 +1,7 @@
 #include "git/GitParser.h"
 #include "support/GTestQt.h"
 #include "support/TempRepo.h"
+#include "support/TextFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,6 @@ QStringList describe(const QList<WorkingCopyItem>& items) {
     return lines;
 }
 
-QString entries(const QStringList& parts) {
-    QString text;
-    for (const QString& part : parts)
-        text += part + QChar(u'\0');
-    return text;
-}
 } // namespace
 
 TEST(StatusParserTest, ReadsPorcelainEntries) {
@@ -63,7 +58,7 @@ TEST(StatusParserTest, ReadsPorcelainEntries) {
         {"work-tree copy", {" C dup.txt", "src.txt"}, {"unstaged-dup.txt C"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(describe(GitParser::parseStatus(entries(c.entries))), c.expected) << c.name;
+        EXPECT_EQ(describe(GitParser::parseStatus(nulTerminated(c.entries))), c.expected) << c.name;
     EXPECT_EQ(describe(GitParser::parseStatus(u"R  new.txt")), (QStringList{"staged-new.txt R"}));
     EXPECT_TRUE(GitParser::parseStatus(u"").isEmpty());
 }
@@ -96,7 +91,7 @@ TEST(StatusParserTest, ReadsRealWorkTreeRenameOfIntentToAddFile) {
     repo.git({"add", "-N", "new.txt"});
 
     const QString output = repo.git({"status", "--porcelain=v1", "-z", "--untracked-files=all"});
-    ASSERT_EQ(output, entries({" R new.txt", "old.txt"})); // the shape this Git prints
+    ASSERT_EQ(output, nulTerminated({" R new.txt", "old.txt"})); // the shape this Git prints
     EXPECT_EQ(describe(GitParser::parseStatus(output)), (QStringList{"unstaged-new.txt R"}));
 }
 

@@ -2,6 +2,7 @@
 #include "ModelTestSupport.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
+#include "support/TextFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,13 +16,6 @@ QStringList hashes(const QList<Commit>& commits) {
     QStringList result;
     for (const Commit& commit : commits)
         result << commit.hash;
-    return result;
-}
-
-QStringList names(const QList<SidebarRef>& refs) {
-    QStringList result;
-    for (const SidebarRef& ref : refs)
-        result << ref.ref.name;
     return result;
 }
 
@@ -56,9 +50,9 @@ TEST(RepositoryModelLoaders, LoadRefsFillsBranchesTagsAndRemotes) {
               QStringLiteral("/nowhere2")});
     const auto model = makeModel(repo);
     await(model->loadRefs());
-    EXPECT_EQ(names(model->localBranches()),
+    EXPECT_EQ(refNames(model->localBranches()),
               (QStringList{QStringLiteral("feature"), QStringLiteral("main")}));
-    EXPECT_EQ(names(model->tags()), QStringList{QStringLiteral("v1")});
+    EXPECT_EQ(refNames(model->tags()), QStringList{QStringLiteral("v1")});
     EXPECT_EQ(model->currentBranch()->ref.name, QStringLiteral("main"));
     // git remote ends with a line feed; no empty name comes of it.
     EXPECT_EQ(model->remotes(), (QStringList{QStringLiteral("origin"), QStringLiteral("upstream")}));
