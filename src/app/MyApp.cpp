@@ -1,6 +1,7 @@
 #include "app/MyApp.h"
 
 #include "app/MainWindow.h"
+#include "app/ModelTask.h"
 #include "github/GitHubAccountModel.h"
 #include "github/gui/SettingsView.h"
 #include "help/gui/HelpView.h"
@@ -12,17 +13,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-
-namespace {
-// Starts a model call that nobody awaits; the task holds the model it was given.
-template<typename Call> void startTask(std::shared_ptr<RepositoryModel> model, Call call) {
-    if (!model)
-        return;
-    [](std::shared_ptr<RepositoryModel> model, Call call) -> QCoro::Task<> {
-        co_await call(*model);
-    }(std::move(model), std::move(call));
-}
-} // namespace
 
 MyApp::MyApp(std::unique_ptr<AppState> appState, QObject* parent)
     : QObject(parent)
@@ -161,7 +151,7 @@ void MyApp::repositoryCommands(QMenu* menu) {
     };
     auto& a = m_repositoryActions;
     a.refresh = add(tr("Refresh"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
-        startTask(m_appState->repository(), [](RepositoryModel& model) -> QCoro::Task<> {
+        startModelTask(m_appState->repository(), [](RepositoryModel& model) -> QCoro::Task<> {
             co_await model.loadRefs();
             co_await model.loadHistory();
             co_await model.loadWorkingCopy();
@@ -170,14 +160,14 @@ void MyApp::repositoryCommands(QMenu* menu) {
     });
     menu->addSeparator();
     a.fetch = add(tr("Fetch"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] {
-        startTask(m_appState->repository(), [](RepositoryModel& model) { return model.fetch(); });
+        startModelTask(m_appState->repository(), [](RepositoryModel& model) { return model.fetch(); });
     });
     a.pull = add(tr("Pull"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] {
-        startTask(m_appState->repository(),
-                  [](RepositoryModel& model) { return model.pull(PullMode::Standard); });
+        startModelTask(m_appState->repository(),
+                       [](RepositoryModel& model) { return model.pull(PullMode::Standard); });
     });
     a.push = add(tr("Push"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), [this] {
-        startTask(m_appState->repository(), [](RepositoryModel& model) { return model.push(false); });
+        startModelTask(m_appState->repository(), [](RepositoryModel& model) { return model.push(false); });
     });
     menu->addSeparator();
     a.newBranch = add(tr("New Branch…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), [this] {

@@ -1,5 +1,6 @@
 #include "app/RefContextMenu.h"
 
+#include "app/ModelTask.h"
 #include "model/RepositoryModel.h"
 
 namespace {
@@ -10,12 +11,6 @@ const QString ellipsis = QStringLiteral("\u2026");
 
 QString quoted(const QString& name) {
     return openQuote + name + closeQuote;
-}
-
-// Parameters by value: the frame owns everything the task needs after its first suspension.
-QCoro::Task<> runOperation(std::shared_ptr<RepositoryModel> model, SidebarRef item,
-                           RefContextMenu::Operation operation) {
-    co_await operation(*model, item);
 }
 
 QCoro::Task<> deleteBranchAction(std::weak_ptr<RepositoryModel> weakModel, SidebarRef item) {
@@ -48,7 +43,8 @@ QString RefContextMenu::menuText(QString text) {
 }
 
 void RefContextMenu::run(std::shared_ptr<RepositoryModel> model, SidebarRef item, Operation operation) {
-    runOperation(std::move(model), std::move(item), std::move(operation));
+    startModelTask(std::move(model), [item = std::move(item), operation = std::move(operation)](
+                                         RepositoryModel& model) { return operation(model, item); });
 }
 
 void RefContextMenu::confirmDeleteBranch(const std::shared_ptr<RepositoryModel>& model,

@@ -145,11 +145,8 @@ void RepositoryView::updateTitle() {
         window()->setWindowTitle(folderName(m_model->url()));
 }
 
-void RepositoryView::runOperation(std::function<QCoro::Task<>(RepositoryModel&)> operation) {
-    [](std::shared_ptr<RepositoryModel> model,
-       std::function<QCoro::Task<>(RepositoryModel&)> operation) -> QCoro::Task<> {
-        co_await operation(*model);
-    }(m_model, std::move(operation));
+void RepositoryView::runOperation(ModelCall operation) {
+    startModelTask(m_model, std::move(operation));
 }
 
 // Middle column --------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ModelTask.h"
 #include "git/GitTypes.h"
 #include "model/ModelTypes.h"
 
@@ -45,7 +46,7 @@ public:
     // The Refresh action: the four loads, then the pull requests when they are selected.
     static QCoro::Task<> refresh(std::shared_ptr<RepositoryModel> model);
     // Starts a task that holds the model and awaits the call; returns at once.
-    void runOperation(std::function<QCoro::Task<>(RepositoryModel&)> operation);
+    void runOperation(ModelCall operation);
 
     // The parts of the window, for whoever needs to look at them.
     QSplitter* splitter() const { return m_splitter; }
