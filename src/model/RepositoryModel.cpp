@@ -105,6 +105,20 @@ void RepositoryModel::setHistoryItems(const QList<HistoryItem>& value) {
     m_historyItems = value;
     emit historyItemsChanged();
 }
+void RepositoryModel::assignHistory(QList<Commit> commits, QList<GraphRow> graph, QList<HistoryItem> items) {
+    // All three are stored before anyone hears of the change: a view that repaints on one
+    // signal must never find the other two lists still holding the previous history.
+    const bool commitsChanged = m_commits != commits;
+    const bool graphChanged = m_graph != graph;
+    m_commits = std::move(commits);
+    m_graph = std::move(graph);
+    m_historyItems = std::move(items);
+    if (commitsChanged)
+        emit this->commitsChanged();
+    if (graphChanged)
+        emit this->graphChanged();
+    emit historyItemsChanged();
+}
 void RepositoryModel::setMaxLaneCount(int value) {
     if (assign(m_maxLaneCount, value))
         emit maxLaneCountChanged();
@@ -338,16 +352,12 @@ QCoro::Task<> RepositoryModel::loadHistory() {
         co_return;
 
     if (history) {
-        setCommits(history->commits);
-        setGraph(history->graph);
-        setHistoryItems(history->items);
+        assignHistory(std::move(history->commits), std::move(history->graph), std::move(history->items));
         setIsHistoryTruncated(history->isTruncated);
         setMaxLaneCount(history->maxLaneCount);
         setHistoryError(std::nullopt);
     } else {
-        setCommits({});
-        setGraph({});
-        setHistoryItems({});
+        assignHistory({}, {}, {});
         setHistoryError(error);
     }
     setLoadedScopeKey(scopeKey);

@@ -31,6 +31,12 @@ class FileWatcher;
 // Each property has a ...Changed signal. A setter notifies only on a real change, except
 // historyItems, activeSheet and pendingConfirmation (every assignment) and the increment of
 // workingCopyRevision (always).
+//
+// The history (commits, graph, historyItems) is assigned as one change: a load stores all three
+// lists, then emits commitsChanged and graphChanged (each only when its list changed) and
+// historyItemsChanged last, on every load. Whichever of the three signals fires, the three lists
+// already agree (one graph row per commit, every commit row's index within commits). Views of
+// the history listen to historyItemsChanged.
 class RepositoryModel : public QObject, public std::enable_shared_from_this<RepositoryModel> {
     Q_OBJECT
 
@@ -362,6 +368,8 @@ signals:
 private:
     struct RefreshTask;
 
+    // Stores the three history lists, then notifies (historyItemsChanged last).
+    void assignHistory(QList<Commit> commits, QList<GraphRow> graph, QList<HistoryItem> items);
     void scheduleRefresh();
     QCoro::Task<> refreshPendingChanges(std::shared_ptr<RefreshTask> task);
     void cancelRefresh();

@@ -415,3 +415,37 @@ TEST(RepositoryModelNotification, EqualValuesAreStoredSilentlyExceptForRequests)
     EXPECT_EQ(RepositorySheet::createPullRequest().id(), QStringLiteral("pull-request"));
     EXPECT_NE(PendingConfirmation().id, PendingConfirmation().id);
 }
+
+TEST(RepositoryModelLoaders, TheHistoryListsAgreeWheneverOneOfThemNotifies) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    const auto model = makeModel(repo);
+    await(model->loadHistory());
+
+    // What a view painting on any of the three signals would read.
+    QStringList faults;
+    int notifications = 0;
+    const auto check = [&] {
+        ++notifications;
+        if (model->graph().size() != model->commits().size())
+            faults << QStringLiteral("%1 commits, %2 graph rows")
+                          .arg(model->commits().size())
+                          .arg(model->graph().size());
+        for (const HistoryItem& item : model->historyItems())
+            if (!item.isMonth() &&
+                (item.index >= model->commits().size() || model->commits()[item.index].hash != item.hash))
+                faults << QStringLiteral("row for %1 at %2").arg(item.hash).arg(item.index);
+    };
+    QObject::connect(model.get(), &RepositoryModel::commitsChanged, check);
+    QObject::connect(model.get(), &RepositoryModel::graphChanged, check);
+    QObject::connect(model.get(), &RepositoryModel::historyItemsChanged, check);
+
+    repo.commitFile(QStringLiteral("b.txt"), "b", QStringLiteral("second"));
+    await(model->loadHistory()); // grows
+    model->setSidebarSelection(SidebarSelection::ref(QStringLiteral("refs/heads/missing")));
+    await(model->loadHistory()); // fails: all three empty
+    model->setSidebarSelection(SidebarSelection::history());
+    await(model->loadHistory());
+    EXPECT_EQ(notifications, 9);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
