@@ -7,6 +7,7 @@
 #include "help/gui/HelpView.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
+#include "platform/gui/Clipboard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,8 @@ MyApp::MyApp(std::unique_ptr<AppState> appState, QObject* parent)
     connect(m_appState.get(), &AppState::recentRepositoriesChanged, this, &MyApp::rebuildOpenRecentMenu);
     connect(m_appState->gitHubAccount(), &GitHubAccountModel::statusChanged, this,
             &MyApp::updateRepositoryCommands);
+    connect(m_appState->gitHubAccount(), &GitHubAccountModel::oneTimeCodeNeedsCopying, this,
+            [](const QString& code) { Clipboard::copyText(code); });
     observeRepository();
     updateRepositoryCommands();
 }

@@ -49,7 +49,24 @@ QFuture<QString> startRun(const QString& executable, const QString& directory, c
     });
 }
 
+QFuture<GitHubCLI::Output> startRunToEnd(const QString& executable, const QString& directory,
+                                         const QStringList& arguments,
+                                         const std::optional<QByteArray>& input) {
+    return QtConcurrent::run(blockingPool(), [executable, directory, arguments, input] {
+        const ProcessOutput result = runProcessToEnd(executable, arguments, directory, input,
+                                                     GitHubCLI::environment(), GitClient::removedVariables());
+        return GitHubCLI::Output{result.exit.code, result.exit.signalled,
+                                 QString::fromUtf8(result.standardOutput),
+                                 QString::fromUtf8(result.standardError)};
+    });
+}
+
 } // namespace
+
+QCoro::Task<GitHubCLI::Output> GitHubCLI::runToEnd(QStringList arguments,
+                                                   std::optional<QByteArray> input) const {
+    co_return co_await startRunToEnd(m_executable, m_directory, arguments, input);
+}
 
 // Everything is copied before the first suspension: the client may be a temporary.
 QCoro::Task<QString> GitHubCLI::run(QStringList arguments, std::optional<QByteArray> input,

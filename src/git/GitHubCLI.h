@@ -33,6 +33,18 @@ public:
     QCoro::Task<QString> run(QStringList arguments, std::optional<QByteArray> input = std::nullopt,
                              QSet<int> acceptableExitCodes = {0}) const;
 
+    // What a run printed, whatever its exit status: for answers that are read from gh's error
+    // text (an older gh that refuses a flag).
+    struct Output {
+        int exitCode = 0; // the signal number for a child ended by a signal
+        bool signalled = false;
+        QString standardOutput;
+        QString standardError;
+        bool succeeded() const { return !signalled && exitCode == 0; }
+    };
+    // Throws GitError only when gh cannot be launched.
+    QCoro::Task<Output> runToEnd(QStringList arguments, std::optional<QByteArray> input = std::nullopt) const;
+
     // A pull request's diff, cut into one parsed diff per file path.
     QCoro::Task<QHash<QString, QList<DiffLine>>> pullRequestDiff(qint64 number) const;
 

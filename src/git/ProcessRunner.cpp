@@ -67,10 +67,10 @@ Environment processEnvironment(const Environment& overrides, const QStringList& 
     return environment;
 }
 
-QByteArray runProcess(const QString& executable, const QStringList& arguments,
-                      const std::optional<QString>& workingDirectory, const std::optional<QByteArray>& input,
-                      const Environment& overrides, const QSet<int>& acceptedExitCodes,
-                      const QStringList& removedVariables) {
+ProcessOutput runProcessToEnd(const QString& executable, const QStringList& arguments,
+                              const std::optional<QString>& workingDirectory,
+                              const std::optional<QByteArray>& input, const Environment& overrides,
+                              const QStringList& removedVariables) {
     ChildProcess child;
     ChildProcess::Options options;
     options.executable = executable;
@@ -82,9 +82,7 @@ QByteArray runProcess(const QString& executable, const QStringList& arguments,
         throw GitError(QStringLiteral("Unable to launch ") + QFileInfo(executable).fileName() +
                        QStringLiteral(": ") + *failure);
 
-    QByteArray standardOutput;
-    QByteArray standardError;
-    ChildExit exit;
+    ProcessOutput result;
     {
         // Each stream is served on its own thread so a child that fills one pipe while the
         // program waits on another cannot deadlock.
@@ -97,18 +95,27 @@ QByteArray runProcess(const QString& executable, const QStringList& arguments,
             });
         }
         JoiningThread errorReader(
-            [&child, &standardError] { standardError = ChildProcess::readToEnd(child.error().get()); });
-        standardOutput = ChildProcess::readToEnd(child.output().get());
+            [&child, &result] { result.standardError = ChildProcess::readToEnd(child.error().get()); });
+        result.standardOutput = ChildProcess::readToEnd(child.output().get());
         errorReader.join();
         if (writer)
             writer->join();
-        exit = child.waitForExit();
+        result.exit = child.waitForExit();
     }
+    return result;
+}
 
+QByteArray runProcess(const QString& executable, const QStringList& arguments,
+                      const std::optional<QString>& workingDirectory, const std::optional<QByteArray>& input,
+                      const Environment& overrides, const QSet<int>& acceptedExitCodes,
+                      const QStringList& removedVariables) {
+    ProcessOutput result =
+        runProcessToEnd(executable, arguments, workingDirectory, input, overrides, removedVariables);
     // A child ended by a signal never succeeded, whatever its signal number.
-    if (!exit.signalled && acceptedExitCodes.contains(exit.code))
-        return standardOutput;
-    throw GitError(failureMessage(executable, arguments, exit, standardOutput, standardError));
+    if (!result.exit.signalled && acceptedExitCodes.contains(result.exit.code))
+        return std::move(result.standardOutput);
+    throw GitError(
+        failureMessage(executable, arguments, result.exit, result.standardOutput, result.standardError));
 }
 
 QThreadPool* blockingPool() {

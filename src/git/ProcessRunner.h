@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ChildProcess.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QSet>
@@ -22,6 +24,20 @@ QByteArray runProcess(const QString& executable, const QStringList& arguments,
                       const std::optional<QString>& workingDirectory, const std::optional<QByteArray>& input,
                       const Environment& overrides, const QSet<int>& acceptedExitCodes,
                       const QStringList& removedVariables = {});
+
+// What a child printed and how it ended, whatever its exit status.
+struct ProcessOutput {
+    ChildExit exit;
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+
+// Runs one child to its end like runProcess, but leaves judging its exit to the caller. Throws
+// GitError only when the child cannot be launched.
+ProcessOutput runProcessToEnd(const QString& executable, const QStringList& arguments,
+                              const std::optional<QString>& workingDirectory,
+                              const std::optional<QByteArray>& input, const Environment& overrides,
+                              const QStringList& removedVariables = {});
 
 // The pool that blocking child runs use: large, so a hung child cannot starve other loads.
 QThreadPool* blockingPool();

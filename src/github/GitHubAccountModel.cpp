@@ -1,9 +1,12 @@
 #include "github/GitHubAccountModel.h"
 
+#include "git/GitError.h"
 #include "github/JsonReader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace {
 
@@ -101,9 +104,38 @@ QString invalidCredentialsMessage() {
 }
 } // namespace
 
+namespace {
+
+bool refusesAFlag(const QString& text) {
+    return text.contains(QLatin1String("unknown flag"));
+}
+
+QStringList olderStatusArguments() {
+    return {QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--hostname"),
+            QString(GitHubAccountModel::gitHubHost)};
+}
+
+QStringList configArguments(const QString& key) {
+    return {QStringLiteral("config"), QStringLiteral("get"), QStringLiteral("-h"),
+            QString(GitHubAccountModel::gitHubHost), key};
+}
+
+// The first capture of the pattern anywhere in the text; empty when it does not occur.
+QString firstCapture(const QString& text, const QString& pattern) {
+    const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
+
 QCoro::Task<> GitHubAccountModel::refresh() {
     if (!m_cli) {
         setStatus(Status::ghMissing());
+        co_return;
+    }
+    const quint64 generation = ++m_refreshGeneration;
+    if (m_olderStatusForm) {
+        co_await refreshWithOlderForm(generation);
         co_return;
     }
     // The model may be destroyed while gh runs; the copy of the CLI and the guard keep
@@ -111,23 +143,27 @@ QCoro::Task<> GitHubAccountModel::refresh() {
     const QPointer<GitHubAccountModel> self(this);
     const GitHubCLI cli = *m_cli;
     const QStringList arguments = statusArguments();
-    const QSet<int> acceptedExitCodes = statusExitCodes();
-    std::optional<QString> output;
+    std::optional<GitHubCLI::Output> output;
     try {
-        output = co_await cli.run(arguments, std::nullopt, acceptedExitCodes);
+        output = co_await cli.runToEnd(arguments);
     } catch (...) {
         // The failure text may quote gh's output; it is neither kept nor shown.
     }
-    if (!self)
+    if (!self || generation != self->m_refreshGeneration)
         co_return;
-    if (!output) {
+    if (output && output->exitCode != 0 && refusesAFlag(output->standardError)) {
+        self->m_olderStatusForm = true;
+        co_await self->refreshWithOlderForm(generation);
+        co_return;
+    }
+    if (!output || output->signalled || !statusExitCodes().contains(output->exitCode)) {
         self->setStatus(Status::signedOut());
         co_return;
     }
 
     QList<AuthEntry> entries;
     try {
-        entries = decodeAuthStatus(*output).value(QString(gitHubHost));
+        entries = decodeAuthStatus(output->standardOutput).value(QString(gitHubHost));
     } catch (const json::DecodeError&) {
         self->setStatus(Status::signedOut());
         co_return;
@@ -144,6 +180,66 @@ QCoro::Task<> GitHubAccountModel::refresh() {
         self->setStatus(Status::signedIn(entry.login));
     else
         self->setStatus(Status::invalid(entry.login, entry.error.value_or(invalidCredentialsMessage())));
+}
+
+// The older `gh auth status --hostname` answers in prose on its error output and exits with 0
+// only when signed in. The account name and protocol come from gh's host configuration, with the
+// prose as a fallback (an account given through GH_TOKEN has no configuration entry).
+QCoro::Task<> GitHubAccountModel::refreshWithOlderForm(quint64 generation) {
+    const QPointer<GitHubAccountModel> self(this);
+    const GitHubCLI cli = *m_cli;
+    const QStringList arguments = olderStatusArguments();
+    std::optional<GitHubCLI::Output> output;
+    try {
+        output = co_await cli.runToEnd(arguments);
+    } catch (...) {
+    }
+    if (!self || generation != self->m_refreshGeneration)
+        co_return;
+    if (!output || output->signalled) {
+        self->setStatus(Status::signedOut());
+        co_return;
+    }
+    const QString text = output->standardError + QLatin1Char('\n') + output->standardOutput;
+    const QString host = QRegularExpression::escape(QString(gitHubHost));
+    const bool signedIn = output->exitCode == 0;
+    const bool refused =
+        output->exitCode == 1 &&
+        QRegularExpression(host + QStringLiteral(": authentication failed")).match(text).hasMatch();
+    if (!signedIn && !refused) {
+        self->setStatus(Status::signedOut());
+        co_return;
+    }
+
+    const QStringList userArguments = configArguments(QStringLiteral("user"));
+    const QStringList protocolArguments = configArguments(QStringLiteral("git_protocol"));
+    QString login;
+    QString protocol;
+    try {
+        const GitHubCLI::Output user = co_await cli.runToEnd(userArguments);
+        if (user.succeeded())
+            login = user.standardOutput.trimmed();
+        const GitHubCLI::Output configured = co_await cli.runToEnd(protocolArguments);
+        if (configured.succeeded())
+            protocol = configured.standardOutput.trimmed();
+    } catch (...) {
+    }
+    if (!self || generation != self->m_refreshGeneration)
+        co_return;
+    if (login.isEmpty())
+        login = firstCapture(text, QStringLiteral("Logged in to ") + host + QStringLiteral(" as (\\S+)"));
+    if (protocol.isEmpty())
+        protocol = firstCapture(text, QStringLiteral("configured to use (\\S+) protocol"));
+
+    self->setGitProtocol(protocol.isEmpty() ? std::nullopt : std::optional<QString>(protocol));
+    if (signedIn) {
+        self->setStatus(Status::signedIn(login));
+        co_return;
+    }
+    const QString reason =
+        firstCapture(text, QStringLiteral("(?m)^\\s*- (The ") + host + QStringLiteral(" token .*)$"))
+            .trimmed();
+    self->setStatus(Status::invalid(login, reason.isEmpty() ? invalidCredentialsMessage() : reason));
 }
 
 QStringList GitHubAccountModel::loginArguments() const {
@@ -184,4 +280,239 @@ const QUrl& GitHubAccountModel::newTokenURL() {
 const QUrl& GitHubAccountModel::cliDownloadURL() {
     static const QUrl url = pageAddress(QStringLiteral("https://cli.github.com/"));
     return url;
+}
+
+void GitHubAccountModel::setLoginProcess(std::shared_ptr<StreamingProcess> process) {
+    m_loginProcess = std::move(process);
+    emit loginProcessChanged();
+}
+
+namespace {
+
+QStringList withArguments(QStringList arguments, std::initializer_list<const char*> more) {
+    for (const char* argument : more)
+        arguments << QString::fromLatin1(argument);
+    return arguments;
+}
+
+QString signInIncompleteMessage() {
+    return GitHubAccountModel::tr("Sign in didn’t complete.");
+}
+
+QString gitNotConfiguredPrefix() {
+    return GitHubAccountModel::tr("Signed in, but Git couldn’t be configured: ");
+}
+
+} // namespace
+
+QCoro::Task<> GitHubAccountModel::signInWithBrowser(bool configureGit) {
+    if (!m_cli)
+        co_return;
+    setSignInPhase(SignInPhase::starting());
+    co_await runBrowserLogin(configureGit);
+}
+
+QCoro::Task<> GitHubAccountModel::runBrowserLogin(bool configureGit) {
+    const QPointer<GitHubAccountModel> self(this);
+    const bool olderForm = m_olderLoginForm;
+    const QStringList arguments =
+        olderForm ? withArguments(loginArguments(), {"--web"})
+                  : withArguments(loginArguments(), {"--web", "--clipboard", "--skip-ssh-key"});
+    auto child = std::make_shared<StreamingProcess>(m_cli->executable(), arguments, GitHubCLI::environment());
+    setLoginProcess(child);
+
+    // Deliveries come on a background thread; each becomes a main-thread call that is dropped
+    // once the model is gone. The child is held weakly so the handler never keeps it alive.
+    const std::weak_ptr<StreamingProcess> weakChild = child;
+    StreamingProcess::OutputHandler onOutput = [self, weakChild](const QString& outputSoFar) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, weakChild, outputSoFar] {
+                if (const std::shared_ptr<StreamingProcess> delivered = weakChild.lock(); self && delivered)
+                    self->handleLoginOutput(outputSoFar, delivered);
+            },
+            Qt::QueuedConnection);
+    };
+
+    std::optional<StreamingProcess::Result> result;
+    QString launchFailure;
+    try {
+        result = co_await child->run(onOutput);
+    } catch (const GitError& error) {
+        launchFailure = error.message();
+    }
+    if (!self)
+        co_return;
+    // A child that an earlier cancel left behind must not judge a newer attempt.
+    if (self->m_loginProcess != child)
+        co_return;
+
+    if (!result) {
+        self->setSignInPhase(SignInPhase::failed(launchFailure));
+    } else if (self->m_signInPhase == SignInPhase::idle()) {
+        // Cancelled: nothing more.
+    } else if (!olderForm && result->status != 0 && refusesAFlag(result->output)) {
+        self->m_olderLoginForm = true;
+        co_await self->runBrowserLogin(configureGit);
+        co_return;
+    } else if (!result->signalled && result->status == 0) {
+        co_await self->finishSignIn(configureGit);
+        if (!self)
+            co_return;
+    } else {
+        self->setSignInPhase(SignInPhase::failed(loginFailureMessage(result->output)));
+    }
+    if (self->m_loginProcess == child)
+        self->setLoginProcess(nullptr);
+}
+
+void GitHubAccountModel::handleLoginOutput(const QString& outputSoFar,
+                                           const std::shared_ptr<StreamingProcess>& child) {
+    if (m_signInPhase.kind() != SignInPhase::Kind::Starting)
+        return;
+    static const QRegularExpression codePattern(QStringLiteral("[A-Z0-9]{4}-[A-Z0-9]{4}"));
+    static const QRegularExpression addressPattern(QStringLiteral("https://\\S+"));
+    const QRegularExpressionMatch code = codePattern.match(outputSoFar);
+    if (!code.hasMatch())
+        return;
+    QUrl url = deviceLoginURL();
+    if (const QRegularExpressionMatch address = addressPattern.match(outputSoFar); address.hasMatch()) {
+        const QUrl found(address.captured(0), QUrl::StrictMode);
+        // Only GitHub's own page is opened; any other address in the output is not trusted.
+        if (found.isValid() && found.scheme() == QLatin1String("https") &&
+            found.host() == QString(gitHubHost))
+            url = found;
+    }
+    setSignInPhase(SignInPhase::waitingForAuthorization(code.captured(0), url));
+    if (m_olderLoginForm)
+        emit oneTimeCodeNeedsCopying(code.captured(0));
+    if (child)
+        child->send(QStringLiteral("\n"));
+}
+
+QString GitHubAccountModel::loginFailureMessage(const QString& output) {
+    QString last;
+    for (const QString& piece : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // Horizontal white space only: every other line break was split away already.
+        qsizetype from = 0;
+        qsizetype to = piece.size();
+        auto isHorizontal = [](QChar c) {
+            return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+        };
+        while (from < to && isHorizontal(piece.at(from)))
+            ++from;
+        while (to > from && isHorizontal(piece.at(to - 1)))
+            --to;
+        const QString line = piece.mid(from, to - from);
+        if (line.isEmpty() || line.contains(QLatin1String("One-time code")) ||
+            line.startsWith(QLatin1String("Open this URL")))
+            continue;
+        last = line;
+    }
+    return last.isEmpty() ? signInIncompleteMessage() : last;
+}
+
+QCoro::Task<> GitHubAccountModel::signIn(QString token, bool configureGit) {
+    if (!m_cli)
+        co_return;
+    setSignInPhase(SignInPhase::starting());
+    const QPointer<GitHubAccountModel> self(this);
+    const GitHubCLI cli = *m_cli;
+    const QStringList arguments = withArguments(loginArguments(), {"--with-token"});
+    // The token goes to gh on standard input only: never on a command line or into a message.
+    std::optional<QByteArray> input = token.trimmed().toUtf8();
+    token.fill(QLatin1Char(' '));
+    token.clear();
+    const QSet<int> onlySuccess{0};
+    QString failure;
+    bool failed = false;
+    try {
+        co_await cli.run(arguments, input, onlySuccess);
+    } catch (const GitError& error) {
+        failed = true;
+        failure = error.message();
+    }
+    input->fill('\0');
+    if (!self)
+        co_return;
+    if (failed) {
+        self->setSignInPhase(SignInPhase::failed(failure));
+        co_return;
+    }
+    co_await self->finishSignIn(configureGit);
+}
+
+QCoro::Task<> GitHubAccountModel::finishSignIn(bool configureGit) {
+    const QPointer<GitHubAccountModel> self(this);
+    if (configureGit) {
+        setSignInPhase(SignInPhase::configuringGit());
+        std::optional<QString> failure;
+        try {
+            co_await configureGitCredentialHelper();
+        } catch (const GitError& error) {
+            failure = error.message();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            co_await self->refresh();
+            if (self)
+                self->setSignInPhase(SignInPhase::failed(gitNotConfiguredPrefix() + *failure));
+            co_return;
+        }
+    }
+    co_await self->refresh();
+    if (!self)
+        co_return;
+    const Status::Kind kind = self->m_status.kind();
+    const bool hasLogin = kind == Status::Kind::SignedIn || kind == Status::Kind::Invalid;
+    self->setSignInPhase(SignInPhase::succeeded(hasLogin ? self->m_status.login() : QString()));
+}
+
+QCoro::Task<> GitHubAccountModel::configureGitCredentialHelper() {
+    if (!m_cli)
+        co_return;
+    const GitHubCLI cli = *m_cli;
+    const QStringList arguments{QStringLiteral("auth"), QStringLiteral("setup-git"),
+                                QStringLiteral("--hostname"), QString(gitHubHost)};
+    const std::optional<QByteArray> noInput;
+    const QSet<int> onlySuccess{0};
+    co_await cli.run(arguments, noInput, onlySuccess);
+}
+
+QCoro::Task<> GitHubAccountModel::signOut() {
+    const Status::Kind kind = m_status.kind();
+    if (!m_cli || (kind != Status::Kind::SignedIn && kind != Status::Kind::Invalid))
+        co_return;
+    const QPointer<GitHubAccountModel> self(this);
+    const GitHubCLI cli = *m_cli;
+    const QStringList olderArguments{QStringLiteral("auth"), QStringLiteral("logout"),
+                                     QStringLiteral("--hostname"), QString(gitHubHost)};
+    const QStringList arguments = olderArguments + QStringList{QStringLiteral("--user"), m_status.login()};
+    const std::optional<QByteArray> noInput;
+    const QSet<int> onlySuccess{0};
+    if (!m_olderLogoutForm) {
+        bool refused = false;
+        try {
+            co_await cli.run(arguments, noInput, onlySuccess);
+        } catch (const GitError& error) {
+            if (!refusesAFlag(error.message()))
+                throw;
+            refused = true;
+        }
+        if (!self)
+            co_return;
+        if (refused)
+            self->m_olderLogoutForm = true;
+    }
+    if (self->m_olderLogoutForm)
+        co_await cli.run(olderArguments, noInput, onlySuccess);
+    if (self)
+        co_await self->refresh();
+}
+
+void GitHubAccountModel::cancelSignIn() {
+    setSignInPhase(SignInPhase::idle());
+    if (m_loginProcess && m_loginProcess->isRunning())
+        m_loginProcess->terminate();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "git/GitHubCLI.h"
+#include "git/StreamingProcess.h"
 
 #include <QLatin1String>
 #include <QMetaType>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +21,7 @@ class GitHubAccountModel final : public QObject {
     Q_PROPERTY(std::optional<QString> gitProtocol READ gitProtocol NOTIFY gitProtocolChanged)
     Q_PROPERTY(GitHubAccountModel::SignInPhase signInPhase READ signInPhase WRITE setSignInPhase NOTIFY
                    signInPhaseChanged)
+    Q_PROPERTY(bool isSigningInWithBrowser READ isSigningInWithBrowser NOTIFY loginProcessChanged)
 
 public:
     // What gh reports for the GitHub host. Compared by case and payload.
@@ -116,8 +119,32 @@ public:
     // None when no gh executable was found. Set once, never changes.
     const std::optional<GitHubCLI>& cli() const { return m_cli; }
 
+    // The `gh auth login --web` child while it runs; none otherwise. Every assignment notifies.
+    const std::shared_ptr<StreamingProcess>& loginProcess() const { return m_loginProcess; }
+    bool isSigningInWithBrowser() const { return m_loginProcess != nullptr; }
+
     // Re-reads the account from `gh auth status`. Never throws; a failed query means signedOut.
+    // Only the newest of overlapping refreshes writes its answer.
     QCoro::Task<> refresh();
+
+    // Signs in through the browser with a one-time code. Never throws: the outcome is the final
+    // sign-in phase.
+    QCoro::Task<> signInWithBrowser(bool configureGit);
+    // Signs in with a personal access token, which reaches gh on standard input only. Never throws.
+    QCoro::Task<> signIn(QString token, bool configureGit);
+    // After a successful login: optionally makes gh Git's credential helper, then refreshes.
+    QCoro::Task<> finishSignIn(bool configureGit);
+    // `gh auth setup-git`; throws its GitError.
+    QCoro::Task<> configureGitCredentialHelper();
+    // Signs the current account out; throws its GitError and then leaves the status as it was.
+    QCoro::Task<> signOut();
+    // Returns to idle and ends a running browser login.
+    void cancelSignIn();
+
+    // Takes the one-time code (and the address, when there is one) from the login output so far.
+    void handleLoginOutput(const QString& outputSoFar, const std::shared_ptr<StreamingProcess>& child);
+    // The last meaningful line of a failed login's output.
+    static QString loginFailureMessage(const QString& output);
 
     // The common start of both `gh auth login` command lines.
     QStringList loginArguments() const;
@@ -134,15 +161,29 @@ signals:
     void statusChanged();
     void gitProtocolChanged();
     void signInPhaseChanged();
+    void loginProcessChanged();
+    // An older gh cannot put the one-time code on the clipboard itself; the window does.
+    void oneTimeCodeNeedsCopying(const QString& code);
 
 private:
     void setStatus(const Status& status);
     void setGitProtocol(const std::optional<QString>& protocol);
+    void setLoginProcess(std::shared_ptr<StreamingProcess> process);
+    QCoro::Task<> refreshWithOlderForm(quint64 generation);
+    QCoro::Task<> runBrowserLogin(bool configureGit);
 
     std::optional<GitHubCLI> m_cli;
     Status m_status = Status::checking();
     std::optional<QString> m_gitProtocol;
     SignInPhase m_signInPhase = SignInPhase::idle();
+    std::shared_ptr<StreamingProcess> m_loginProcess;
+    quint64 m_refreshGeneration = 0;
+    // Older gh releases (Debian 12 ships 2.23) refuse `auth status --json`, `auth login --clipboard
+    // --skip-ssh-key` and `auth logout --user`. Once gh answers "unknown flag" to one of them, its
+    // older form is used for the rest of the program's run.
+    bool m_olderStatusForm = false;
+    bool m_olderLoginForm = false;
+    bool m_olderLogoutForm = false;
 };
 
 Q_DECLARE_METATYPE(GitHubAccountModel::Status)
