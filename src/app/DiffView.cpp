@@ -3,11 +3,14 @@
 #include "app/SmallViews.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTextOption>
+#include <cmath>
 
 // DiffLineModel --------------------------------------------------------------------------------
 
@@ -48,8 +51,11 @@ QVariant DiffLineModel::data(const QModelIndex& index, int role) const {
 // DiffLineRow ----------------------------------------------------------------------------------
 
 QFont DiffLineRow::font() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(11);
+    static const QFont font = [] {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPixelSize(11);
+        return fixed;
+    }();
     return font;
 }
 
@@ -97,16 +103,88 @@ QString DiffLineRow::displayText(const DiffLine& line) {
     return line.text.isEmpty() ? QStringLiteral(" ") : line.text;
 }
 
+namespace {
+
+// The advances of the row font's characters: printable ASCII up front, anything else measured on
+// first sight.
+class Advances {
+public:
+    Advances()
+        : m_metrics(DiffLineRow::font()) {
+        for (int i = 0; i < asciiCount; ++i)
+            m_ascii[i] = m_metrics.horizontalAdvance(QChar(firstAscii + i));
+        m_tab = DiffLineRow::tabColumns * m_ascii[0];
+    }
+
+    qreal tab() const { return m_tab; }
+
+    qreal of(char32_t c) {
+        if (c - firstAscii < char32_t(asciiCount))
+            return m_ascii[c - firstAscii];
+        return measured(c);
+    }
+
+private:
+    static constexpr char32_t firstAscii = 0x20;
+    static constexpr int asciiCount = 0x7f - 0x20;
+
+    qreal measured(char32_t c) {
+        auto it = m_others.constFind(c);
+        if (it == m_others.cend()) {
+            ++DiffLineRow::counters().measured;
+            it = m_others.insert(c, m_metrics.horizontalAdvance(QString::fromUcs4(&c, 1)));
+        }
+        return *it;
+    }
+
+    QFontMetricsF m_metrics;
+    qreal m_ascii[asciiCount];
+    qreal m_tab = 0;
+    QHash<char32_t, qreal> m_others;
+};
+
+Advances& advances() {
+    static Advances table;
+    return table;
+}
+
+QTextOption textOption() {
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(advances().tab());
+    return option;
+}
+
+} // namespace
+
+DiffLineRow::Counters& DiffLineRow::counters() {
+    static Counters counters;
+    return counters;
+}
+
 int DiffLineRow::width(const DiffLine& line) {
-    static const QFontMetrics metrics(font());
-    const QString text = displayText(line);
-    return 2 * numberWidth + markerWidth +
-           metrics.boundingRect(QRect(0, 0, 1 << 20, 100), Qt::TextExpandTabs | Qt::TextSingleLine, text)
-               .width() +
-           4;
+    Advances& table = advances();
+    const qreal tab = table.tab();
+    qreal x = 0;
+    const QChar* text = line.text.constData();
+    const qsizetype size = line.text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = text[i].unicode();
+        if (c == U'\t') {
+            x = (std::floor(x / tab + 1e-6) + 1) * tab;
+            continue;
+        }
+        if (text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        x += table.of(c);
+    }
+    return 2 * numberWidth + markerWidth + int(std::ceil(x)) + 4;
 }
 
 void DiffLineRow::paint(QPainter* painter, const QRect& rect, const DiffLine& line, const QPalette& palette) {
+    ++counters().painted;
     painter->save();
     const QColor tint = background(line.kind);
     if (tint.alpha() > 0)
@@ -129,9 +207,7 @@ void DiffLineRow::paint(QPainter* painter, const QRect& rect, const DiffLine& li
 
     painter->setPen(isSecondaryText(line.kind) ? secondary : palette.color(QPalette::Text));
     const int textLeft = 2 * numberWidth + markerWidth;
-    painter->drawText(cell(textLeft, cells.width() - textLeft),
-                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs,
-                      displayText(line));
+    painter->drawText(QRectF(cell(textLeft, cells.width() - textLeft)), displayText(line), textOption());
     painter->restore();
 }
 

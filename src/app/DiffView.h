@@ -46,9 +46,21 @@ public:
     static bool isSecondaryText(DiffLine::Kind kind);
     // The line's text as shown: a single space when it is empty, so the row keeps its height.
     static QString displayText(const DiffLine& line);
-    // The width the row needs for that text.
+    // Tabs stop every eight columns, as in a terminal.
+    static constexpr int tabColumns = 8;
+    // The width the row needs for that text, summed from the advances of its characters (each
+    // measured once, then remembered) rather than by laying out the line, so filling a long diff
+    // stays cheap. It errs on the wide side for text that shaping narrows.
     static int width(const DiffLine& line);
     static void paint(QPainter* painter, const QRect& rect, const DiffLine& line, const QPalette& palette);
+
+    // Characters measured and rows drawn so far; tests use them to check that a long diff costs
+    // only its visible rows.
+    struct Counters {
+        int measured = 0;
+        int painted = 0;
+    };
+    static Counters& counters();
 };
 
 class DiffLineDelegate : public QStyledItemDelegate {

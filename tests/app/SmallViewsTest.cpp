@@ -4,10 +4,17 @@
 #include "support/GTestQt.h"
 
 #include <QAbstractItemModelTester>
+#include <QDeadlineTimer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextOption>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -159,6 +166,100 @@ TEST(DiffView, LeavesOutFileHeadersAndSaysWhenNothingRemains) {
 
     view.setLines({});
     EXPECT_TRUE(view.isEmptyDiff());
+}
+
+namespace {
+
+// A diff as long as the parser lets one be, of source-like lines with tabs.
+QList<DiffLine> longDiff() {
+    QList<DiffLine> lines{line(0, DiffLine::Kind::FileHeader, "diff --git a/x b/x"),
+                          line(1, DiffLine::Kind::Hunk, "@@ -1,5000 +1,5000 @@")};
+    for (int i = 0; i < 5000; ++i)
+        lines << line(i + 2, i % 3 ? DiffLine::Kind::Context : DiffLine::Kind::Addition,
+                      QString("\tif (value_%1 > limit) {\treturn compute(value_%1, \"%2\");")
+                          .arg(i)
+                          .arg(QString(i % 97, QChar('x'))),
+                      i + 1, i + 1);
+    return lines;
+}
+
+// Lets the list lay out all its rows (it does so in batches) and paint.
+void settle(QListView* list) {
+    const int fullHeight = 5001 * DiffLineRow::height();
+    const QDeadlineTimer deadline(5000);
+    while (list->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+           list->verticalScrollBar()->maximum() + list->viewport()->height() < fullHeight &&
+           !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QTest::qWait(20);
+}
+
+} // namespace
+
+TEST(DiffView, ALongDiffCostsOnlyItsVisibleRows) {
+    const int visibleRows = 300 / DiffLineRow::height() + 1;
+    // A few passes over the rows in sight, not one over all 5000.
+    const int fewPasses = 6 * visibleRows;
+
+    DiffView view;
+    view.resize(700, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    DiffLineRow::counters() = {};
+    view.setLines(longDiff());
+    settle(view.listView());
+    EXPECT_EQ(DiffLineRow::counters().measured, 0);
+    EXPECT_GT(DiffLineRow::counters().painted, 0);
+    EXPECT_LE(DiffLineRow::counters().painted, fewPasses);
+
+    DiffLineRow::counters() = {};
+    view.listView()->scrollToBottom();
+    QTest::qWait(20);
+    EXPECT_GT(DiffLineRow::counters().painted, 0);
+    EXPECT_LE(DiffLineRow::counters().painted, fewPasses);
+    EXPECT_EQ(view.listView()->indexAt(QPoint(5, view.listView()->viewport()->height() - 2)).row(), 5000);
+
+    // Sized to its rows inside another scroll area, as the commit detail stacks them.
+    QScrollArea area;
+    area.resize(700, 300);
+    auto* stacked = new DiffView;
+    stacked->setSizedToContent(true);
+    area.setWidget(stacked);
+    area.setWidgetResizable(true);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    DiffLineRow::counters() = {};
+    stacked->setLines(longDiff());
+    settle(stacked->listView());
+    EXPECT_GE(stacked->height(), 5001 * DiffLineRow::height());
+    EXPECT_EQ(DiffLineRow::counters().measured, 0);
+    EXPECT_GT(DiffLineRow::counters().painted, 0);
+    EXPECT_LE(DiffLineRow::counters().painted, fewPasses);
+}
+
+TEST(DiffLineRow, WidthHoldsTheWholeTextAsDrawn) {
+    QTextOption option;
+    option.setTabStopDistance(DiffLineRow::tabColumns *
+                              QFontMetricsF(DiffLineRow::font()).horizontalAdvance(' '));
+    const int fixedCells = 2 * DiffLineRow::numberWidth + DiffLineRow::markerWidth;
+    const QString texts[] = {
+        "",
+        "int main() { return 0; }",
+        "\tindented\tand\taligned",
+        "ab\tc",
+        QString::fromUtf8(
+            "caf\xC3\xA9 na\xC3\xAFve \xE2\x88\x92 \xE2\x94\x80\xE2\x94\x80"), // accents, box drawing
+        QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\xA8\xE3\x81\x8B\xE3\x81\xAA"), // wide CJK
+        QString::fromUtf8("emoji \xF0\x9F\x98\x80 after"),
+    };
+    for (const QString& text : texts) {
+        const qreal drawn = QFontMetricsF(DiffLineRow::font()).horizontalAdvance(text, option);
+        const int width = DiffLineRow::width(line(0, DiffLine::Kind::Context, text)) - fixedCells;
+        EXPECT_GE(width, std::ceil(drawn)) << text.toStdString();
+        if (text.isEmpty() || text.front().unicode() < 0x80) {
+            EXPECT_LE(width, drawn + 8) << text.toStdString();
+        }
+    }
 }
 
 TEST(DiffLineRow, MarkersTextAndTints) {
