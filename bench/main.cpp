@@ -1,6 +1,6 @@
 #include "BenchCommands.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -8,7 +8,10 @@
 // pindrel-bench COMMAND [ARGUMENTS]: runs one benchmark. Further commands are added to the
 // table below, each in a file of its own beside HistoryBench.cpp.
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The view benchmarks paint real widgets; offscreen keeps them independent of a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList&)>> commands{
         {QStringLiteral("history"), historyBench},
         {QStringLiteral("refresh"), refreshBench},
