@@ -1,5 +1,7 @@
 #include "platform/gui/Workspace.h"
 
+#include "platform/LosslessText.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -25,7 +27,8 @@ void openUrl(const QUrl& url) {
 }
 
 void openFolder(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // From the path's bytes: QUrl::fromLocalFile would write a name that is not UTF-8 as U+FFFD.
+    QDesktopServices::openUrl(QUrl::fromEncoded(LosslessText::fileUrl(path)));
 }
 
 void revealFiles(const QStringList& absolutePaths, QDBusConnection bus) {
@@ -37,7 +40,7 @@ void revealFiles(const QStringList& absolutePaths, QDBusConnection bus) {
     }
     QStringList uris;
     for (const QString& path : absolutePaths)
-        uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        uris << QString::fromLatin1(LosslessText::fileUrl(path));
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));

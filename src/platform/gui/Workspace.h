@@ -11,6 +11,8 @@ namespace Workspace {
 // Opens a web page in the user's browser.
 void openUrl(const QUrl& url);
 
+// Paths are LosslessText: a name that is not UTF-8 reaches the desktop as its own bytes.
+
 // Opens a folder in the file manager.
 void openFolder(const QString& path);
 

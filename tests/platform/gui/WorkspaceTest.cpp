@@ -1,5 +1,6 @@
 #include "platform/gui/Workspace.h"
 
+#include "platform/LosslessText.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
 
@@ -92,23 +93,31 @@ TEST_F(WorkspaceTest, FilesAreRevealedInOneRequestToTheFileManager) {
                                            QDBusConnection::ExportScriptableSlots));
     ASSERT_TRUE(connection->registerService("org.freedesktop.FileManager1"));
 
-    Workspace::revealFiles({"/r/src/main.c", "/r/docs/read me.md"}, *connection);
+    // The file named with the byte 0xff is revealed by that byte, not by U+FFFD.
+    const QString notUtf8 = LosslessText::decode("/r/\xff.txt");
+    Workspace::revealFiles({"/r/src/main.c", "/r/docs/read me.md", notUtf8}, *connection);
 
     ASSERT_TRUE(waitUntil([&] { return !fileManager.shown.isEmpty(); }));
     EXPECT_EQ(fileManager.shown.first(),
-              (QStringList{"file:///r/src/main.c", "file:///r/docs/read%20me.md"}));
+              (QStringList{"file:///r/src/main.c", "file:///r/docs/read%20me.md", "file:///r/%FF.txt"}));
     spinFor(100);
     EXPECT_EQ(fileManager.shown.size(), 1);
     EXPECT_TRUE(recorder.opened.isEmpty());
 }
 
 TEST_F(WorkspaceTest, WithoutAFileManagerTheContainingFoldersOpenOnceEach) {
-    const QStringList files{"/r/src/a.c", "/r/src/b.c", "/r/docs/c.md"};
-    const QList<QUrl> folders{QUrl::fromLocalFile("/r/src"), QUrl::fromLocalFile("/r/docs")};
+    const QStringList files{"/r/src/a.c", "/r/src/b.c", "/r/docs/c.md", LosslessText::decode("/r/\xff/d.md")};
+    const QList<QByteArray> folders{"file:///r/src", "file:///r/docs", "file:///r/%FF"};
+    auto opened = [&] {
+        QList<QByteArray> urls;
+        for (const QUrl& url : recorder.opened)
+            urls << url.toEncoded();
+        return urls;
+    };
 
     // No bus at all.
     Workspace::revealFiles(files, QDBusConnection("not-connected"));
-    EXPECT_EQ(recorder.opened, folders);
+    EXPECT_EQ(opened(), folders);
 
     // A bus on which nobody provides the file-manager service.
     recorder.opened.clear();
@@ -117,7 +126,7 @@ TEST_F(WorkspaceTest, WithoutAFileManagerTheContainingFoldersOpenOnceEach) {
         GTEST_SKIP() << "no dbus-daemon to run a private bus";
     Workspace::revealFiles(files, *connection);
     ASSERT_TRUE(waitUntil([&] { return !recorder.opened.isEmpty(); }));
-    EXPECT_EQ(recorder.opened, folders);
+    EXPECT_EQ(opened(), folders);
 }
 
 #include "WorkspaceTest.moc"
