@@ -1,6 +1,7 @@
 #include "platform/gui/Workspace.h"
 
 #include "platform/LosslessText.h"
+#include "platform/WebLink.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -22,8 +23,11 @@ void openContainingFolders(const QStringList& paths) {
 }
 } // namespace
 
-void openUrl(const QUrl& url) {
+bool openUrl(const QUrl& url) {
+    if (!WebLink::isOpenable(url))
+        return false;
     QDesktopServices::openUrl(url);
+    return true;
 }
 
 void openFolder(const QString& path) {

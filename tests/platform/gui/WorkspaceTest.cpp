@@ -36,12 +36,13 @@ public slots:
 
 class WorkspaceTest : public ::testing::Test {
 protected:
+    static constexpr const char* kSchemes[] = {"file", "https", "http", "mailto", "javascript", "ftp"};
     void SetUp() override {
-        for (const char* scheme : {"file", "https"})
+        for (const char* scheme : kSchemes)
             QDesktopServices::setUrlHandler(scheme, &recorder, "open");
     }
     void TearDown() override {
-        for (const char* scheme : {"file", "https"})
+        for (const char* scheme : kSchemes)
             QDesktopServices::unsetUrlHandler(scheme);
         QDBusConnection::disconnectFromBus("workspace-test");
         if (bus.state() != QProcess::NotRunning) {
@@ -82,6 +83,15 @@ TEST_F(WorkspaceTest, WebPagesAndFoldersGoToTheDesktop) {
     Workspace::openFolder("/work/tree with space");
     EXPECT_EQ(recorder.opened, (QList<QUrl>{QUrl("https://github.com/login/device"),
                                             QUrl::fromLocalFile("/work/tree with space")}));
+}
+
+TEST_F(WorkspaceTest, OnlyWebAndMailAddressesAreOpenedAsLinks) {
+    EXPECT_TRUE(Workspace::openUrl(QUrl("http://example.com/a")));
+    EXPECT_TRUE(Workspace::openUrl(QUrl("mailto:me@example.com")));
+    for (const char* refused :
+         {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com", "/relative"})
+        EXPECT_FALSE(Workspace::openUrl(QUrl(refused))) << refused;
+    EXPECT_EQ(recorder.opened, (QList<QUrl>{QUrl("http://example.com/a"), QUrl("mailto:me@example.com")}));
 }
 
 TEST_F(WorkspaceTest, FilesAreRevealedInOneRequestToTheFileManager) {
