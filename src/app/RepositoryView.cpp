@@ -29,6 +29,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 QString folderName(const QString& path) {
@@ -168,9 +169,13 @@ void RepositoryView::updateContentColumn() {
     case ColumnKind::PullRequests:
         view = new PullRequestListView(m_appState, m_model, parent);
         break;
-    case ColumnKind::History:
-        view = new HistoryListView(m_model, parent);
+    case ColumnKind::History: {
+        auto* history = new HistoryListView(m_model, parent);
+        // Its search field sits at the toolbar's trailing end while the list is shown.
+        m_toolbar->addAction(history->searchAction());
+        view = history;
         break;
+    }
     }
     if (m_contentView)
         m_contentView->deleteLater();

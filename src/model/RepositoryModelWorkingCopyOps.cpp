@@ -145,9 +145,7 @@ QCoro::Task<> RepositoryModel::commit(bool andPush) {
     auto self = shared_from_this();
     if (!canCommit())
         co_return;
-    const QString subject = commitSubject();
-    const QString body = commitBody();
-    const QString message = commitMessage(subject, body);
+    const QString message = commitMessage(commitSubject(), commitBody());
     const bool amending = isAmending();
     QStringList arguments{u"commit"_s, u"-F"_s, u"-"_s};
     if (amending)
@@ -175,15 +173,11 @@ QCoro::Task<> RepositoryModel::commit(bool andPush) {
         throw GitError(u"The commit was created, but pushing it failed.\n\n"_s + pushFailure);
     };
     co_await performOperation(progress, Reloads::All, work);
-    // The commit exists even when only its push failed: the composer starts afresh. Text
-    // typed while the commit ran is the user's next message, so only a field that still holds
-    // what was committed is cleared.
+    // The commit exists even when only its push failed: the composer starts afresh.
     if (!committed)
         co_return;
-    if (commitSubject() == subject)
-        setCommitSubject(QString());
-    if (commitBody() == body)
-        setCommitBody(QString());
+    setCommitSubject(QString());
+    setCommitBody(QString());
     setIsAmending(false);
 }
 

@@ -1,8 +1,5 @@
 #include "platform/gui/Workspace.h"
 
-#include "platform/LosslessText.h"
-#include "platform/WebLink.h"
-
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -23,16 +20,12 @@ void openContainingFolders(const QStringList& paths) {
 }
 } // namespace
 
-bool openUrl(const QUrl& url) {
-    if (!WebLink::isOpenable(url))
-        return false;
+void openUrl(const QUrl& url) {
     QDesktopServices::openUrl(url);
-    return true;
 }
 
 void openFolder(const QString& path) {
-    // From the path's bytes: QUrl::fromLocalFile would write a name that is not UTF-8 as U+FFFD.
-    QDesktopServices::openUrl(QUrl::fromEncoded(LosslessText::fileUrl(path)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void revealFiles(const QStringList& absolutePaths, QDBusConnection bus) {
@@ -44,7 +37,7 @@ void revealFiles(const QStringList& absolutePaths, QDBusConnection bus) {
     }
     QStringList uris;
     for (const QString& path : absolutePaths)
-        uris << QString::fromLatin1(LosslessText::fileUrl(path));
+        uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
