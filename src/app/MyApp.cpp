@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ModelTask.h"
+#include "app/WindowOpener.h"
 #include "github/GitHubAccountModel.h"
 #include "github/gui/SettingsView.h"
 #include "help/gui/HelpView.h"
@@ -19,6 +20,7 @@ MyApp::MyApp(std::unique_ptr<AppState> appState, QObject* parent)
     : QObject(parent)
     , m_appState(appState ? std::move(appState) : std::make_unique<AppState>()) {
     m_mainWindow = new MainWindow(m_appState.get(), [this](const QString& id) { openWindow(id); });
+    WindowOpener::install([this](const QString& id) { openWindow(id); });
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     commands(m_mainWindow->menuBar());
 
@@ -36,6 +38,7 @@ MyApp::MyApp(std::unique_ptr<AppState> appState, QObject* parent)
 }
 
 MyApp::~MyApp() {
+    WindowOpener::install(nullptr);
     delete m_helpWindow;
     delete m_settingsWindow;
     delete m_mainWindow;

@@ -1,8 +1,11 @@
 #include "app/SmallViews.h"
 
+#include "platform/gui/SymbolIcons.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -104,6 +107,40 @@ QFont captionFont(const QFont& base) {
 
 QString plainTextToolTip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, bool wraps) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wraps);
+    return label;
+}
+
+void setSecondaryStyle(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
+    widget->setPalette(palette);
+}
+
+QWidget* symbolTextLabel(const QString& symbolName, const QString& text, const QColor& color,
+                         const QFont& font, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    const int extent = QFontMetrics(font).height();
+    auto* icon = new QLabel(row);
+    icon->setPixmap(tintedSymbolIcon(symbolName, color).pixmap(extent, extent));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    QLabel* label = plainLabel(text, row);
+    label->setObjectName(QStringLiteral("text"));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(label, 1);
+    return row;
 }
 
 // AvatarView -----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QPainter;
 class QPalette;
 
@@ -26,6 +27,16 @@ QColor secondaryTextColor(const QPalette& palette);
 QFont captionFont(const QFont& base = QFont());
 // A tooltip text ready for QToolTip, which would otherwise guess rich text in names from git.
 QString plainTextToolTip(const QString& text);
+
+// A plain-text label, wrapping unless told otherwise (texts from git, gh or the user are never
+// read as rich text).
+QLabel* plainLabel(const QString& text, QWidget* parent, bool wraps = true);
+// Draws the widget's text in the secondary colour.
+void setSecondaryStyle(QWidget* widget);
+// A symbol followed by wrapping, selectable text, both in one colour: the design's warning,
+// failure and success labels.
+QWidget* symbolTextLabel(const QString& symbolName, const QString& text, const QColor& color,
+                         const QFont& font, QWidget* parent);
 
 // A circular avatar with up to two initials.
 class AvatarView : public QWidget {

@@ -1,5 +1,7 @@
 #include "git/GitClient.h"
 
+#include "platform/LosslessText.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -76,6 +78,15 @@ QFuture<QString> startDecodedRun(const QStringList& arguments, const std::option
     });
 }
 
+QFuture<QString> startLosslessRun(const QStringList& arguments, const std::optional<QByteArray>& input,
+                                  const QSet<int>& acceptableExitCodes) {
+    return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes] {
+        return LosslessText::decode(runProcess(GitClient::executable(), arguments, std::nullopt, input,
+                                               GitClient::environmentOverrides(), acceptableExitCodes,
+                                               GitClient::removedVariables()));
+    });
+}
+
 } // namespace
 
 // The argument list is built before the first suspension: the client may be a temporary that
@@ -88,4 +99,9 @@ QCoro::Task<QByteArray> GitClient::runData(QStringList arguments, std::optional<
 QCoro::Task<QString> GitClient::run(QStringList arguments, std::optional<QByteArray> input,
                                     QSet<int> acceptableExitCodes) const {
     co_return co_await startDecodedRun(fullArguments(arguments), input, acceptableExitCodes);
+}
+
+QCoro::Task<QString> GitClient::runPaths(QStringList arguments, std::optional<QByteArray> input,
+                                         QSet<int> acceptableExitCodes) const {
+    co_return co_await startLosslessRun(fullArguments(arguments), input, acceptableExitCodes);
 }

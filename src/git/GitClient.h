@@ -30,6 +30,10 @@ public:
 
     QCoro::Task<QByteArray> runData(QStringList arguments, std::optional<QByteArray> input = std::nullopt,
                                     QSet<int> acceptableExitCodes = {0}) const;
+    // As run(), but decoded with LosslessText: for output whose paths go back to git or to the
+    // file system, so a name that is not UTF-8 still names the same file.
+    QCoro::Task<QString> runPaths(QStringList arguments, std::optional<QByteArray> input = std::nullopt,
+                                  QSet<int> acceptableExitCodes = {0}) const;
     QCoro::Task<QString> run(QStringList arguments, std::optional<QByteArray> input = std::nullopt,
                              QSet<int> acceptableExitCodes = {0}) const;
 

@@ -5,12 +5,13 @@
 #include <qcoro/qcorofuture.h>
 
 QCoro::Task<GitClient::FileTree> GitClient::fileTree(QString revision) const {
+    // Paths decoded losslessly: the file's contents are later asked for by the same bytes.
     // Arguments and exit codes built outside the co_await: GCC 12 rejects braced lists there,
     // including the default argument of the exit codes.
     QStringList arguments{QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-z"),
                           QStringLiteral("--name-only"), revision};
     const QSet<int> accepted{0};
-    const QString output = co_await run(std::move(arguments), std::nullopt, accepted);
+    const QString output = co_await runPaths(std::move(arguments), std::nullopt, accepted);
     // A large tree takes a while to sort; keep that off the caller's thread too.
     // A named future: GCC 12 destroys a lambda temporary inside co_await twice.
     auto building = QtConcurrent::run([output] {

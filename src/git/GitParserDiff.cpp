@@ -1,5 +1,6 @@
 #include "git/GitParser.h"
 #include "git/GitParserText.h"
+#include "platform/LosslessText.h"
 
 using namespace GitParser::detail;
 
@@ -107,14 +108,16 @@ std::optional<QString> unquoteCPath(QStringView quoted, qsizetype* consumed) {
         return std::nullopt;
     QByteArray bytes;
     qsizetype runStart = 1;
-    auto flushRun = [&](qsizetype end) { bytes += quoted.sliced(runStart, end - runStart).toUtf8(); };
+    auto flushRun = [&](qsizetype end) {
+        bytes += LosslessText::encode(quoted.sliced(runStart, end - runStart));
+    };
     for (qsizetype i = 1; i < quoted.size(); ++i) {
         const char16_t c = quoted[i].unicode();
         if (c == u'"') {
             flushRun(i);
             if (consumed)
                 *consumed = i + 1;
-            return QString::fromUtf8(bytes);
+            return LosslessText::decode(bytes);
         }
         if (c != u'\\')
             continue;

@@ -378,7 +378,8 @@ QCoro::Task<> RepositoryModel::loadWorkingCopy() {
     QList<WorkingCopyItem> items;
     try {
         const QStringList gitArguments{u"status"_s, u"--porcelain=v1"_s, u"-z"_s, u"--untracked-files=all"_s};
-        const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        // Lossless: every operation on an item hands its path back to git byte for byte.
+        const QString output = co_await m_git.runPaths(gitArguments, std::nullopt, onlyZero);
         items = GitParser::parseStatus(output);
     } catch (...) {
         items.clear();

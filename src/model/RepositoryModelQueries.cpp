@@ -51,8 +51,9 @@ QCoro::Task<QList<FileChange>> RepositoryModel::loadChanges(Commit commit) {
     const QStringList numstatArguments = common + QStringList{u"--numstat"_s} + range;
     // Both listings run at once. The name-status failure wins over the numstat one, and the
     // other run is still awaited before the error leaves.
-    QCoro::Task<QString> nameStatusTask = git().run(nameStatusArguments, std::nullopt, success);
-    QCoro::Task<QString> numstatTask = git().run(numstatArguments, std::nullopt, success);
+    // Lossless paths: the file's diff is later asked for by the same bytes.
+    QCoro::Task<QString> nameStatusTask = git().runPaths(nameStatusArguments, std::nullopt, success);
+    QCoro::Task<QString> numstatTask = git().runPaths(numstatArguments, std::nullopt, success);
     std::exception_ptr failure;
     QString nameStatus, numstat;
     try {
@@ -111,7 +112,15 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(WorkingCopyItem item) {
         arguments << u"--no-index"_s << u"--"_s << u"/dev/null"_s << item.path;
         break;
     }
-    const QSet<int>& accepted = item.area == WorkingCopyItem::Area::Untracked ? successOrDifferent : success;
+    const bool untracked = item.area == WorkingCopyItem::Area::Untracked;
+    const QSet<int>& accepted = untracked ? successOrDifferent : success;
     const QString output = co_await git().run(arguments, std::nullopt, accepted);
+    if (untracked && output.isEmpty()) {
+        // A new file always differs from the null device, so git printed nothing because it
+        // could not read the file; it says why only on standard error, which a run accepting
+        // exit code 1 drops. Running it again with exit code 0 alone throws that message.
+        co_await git().run(arguments, std::nullopt, success);
+        throw GitError(u"Unable to read "_s + item.path + u"."_s);
+    }
     co_return GitParser::parseDiff(output);
 }

@@ -145,7 +145,9 @@ QCoro::Task<> RepositoryModel::commit(bool andPush) {
     auto self = shared_from_this();
     if (!canCommit())
         co_return;
-    const QString message = commitMessage(commitSubject(), commitBody());
+    const QString subject = commitSubject();
+    const QString body = commitBody();
+    const QString message = commitMessage(subject, body);
     const bool amending = isAmending();
     QStringList arguments{u"commit"_s, u"-F"_s, u"-"_s};
     if (amending)
@@ -173,11 +175,15 @@ QCoro::Task<> RepositoryModel::commit(bool andPush) {
         throw GitError(u"The commit was created, but pushing it failed.\n\n"_s + pushFailure);
     };
     co_await performOperation(progress, Reloads::All, work);
-    // The commit exists even when only its push failed: the composer starts afresh.
+    // The commit exists even when only its push failed: the composer starts afresh. Text
+    // typed while the commit ran is the user's next message, so only a field that still holds
+    // what was committed is cleared.
     if (!committed)
         co_return;
-    setCommitSubject(QString());
-    setCommitBody(QString());
+    if (commitSubject() == subject)
+        setCommitSubject(QString());
+    if (commitBody() == body)
+        setCommitBody(QString());
     setIsAmending(false);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/LosslessText.h"
+
 #include <QFile>
 #include <cerrno>
 #include <csignal>
@@ -112,7 +114,7 @@ std::optional<QString> ChildProcess::start(const Options& options) {
     posix_spawn_file_actions_adddup2(
         &spawn.actions, childError.isValid() ? childError.get() : childOutput.get(), STDERR_FILENO);
     const QByteArray directory =
-        options.workingDirectory ? QFile::encodeName(*options.workingDirectory) : QByteArray();
+        options.workingDirectory ? LosslessText::encode(*options.workingDirectory) : QByteArray();
     if (options.workingDirectory)
         posix_spawn_file_actions_addchdir_np(&spawn.actions, directory.constData());
 
@@ -130,8 +132,9 @@ std::optional<QString> ChildProcess::start(const Options& options) {
     std::vector<QByteArray> argumentBytes;
     argumentBytes.reserve(options.arguments.size() + 1);
     argumentBytes.push_back(executable);
+    // Lossless: a path git printed in bytes that are not UTF-8 goes back as those bytes.
     for (const QString& argument : options.arguments)
-        argumentBytes.push_back(argument.toUtf8());
+        argumentBytes.push_back(LosslessText::encode(argument));
     std::vector<char*> argv;
     for (QByteArray& argument : argumentBytes)
         argv.push_back(argument.data());

@@ -3,6 +3,7 @@
 #include "support/Await.h"
 #include "support/FakeGh.h"
 #include "support/GTestQt.h"
+#include "support/ScriptedGh.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -28,30 +29,6 @@ const QByteArray refusedProse =
     "github.com\n"
     "  X github.com: authentication failed\n"
     "  - The github.com token in /home/u/.config/gh/hosts.yml is no longer valid.\n";
-
-// A gh stand-in of its own for the runs FakeGh cannot play: a login that streams its output,
-// waits on its standard input and notes what it read and whether it was terminated.
-class ScriptedGh {
-public:
-    explicit ScriptedGh(const QByteArray& body)
-        : m_dir(TestEnvironment::scratchRoot() + QStringLiteral("/scripted-gh-XXXXXX")) {
-        QFile file(executable());
-        file.open(QIODevice::WriteOnly);
-        file.write("#!/bin/sh\ndir=\"$(dirname \"$0\")\"\necho \"$*\" >> \"$dir/args.log\"\n" + body);
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QString executable() const { return m_dir.filePath(QStringLiteral("gh")); }
-    QString directory() const { return m_dir.path(); }
-    QByteArray file(const QString& name) const {
-        QFile f(m_dir.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    QStringList runs() const { return QString::fromUtf8(file("args.log")).split('\n', Qt::SkipEmptyParts); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // The browser login of a current gh: a code, then it waits for the newline and exits with 0.
 const QByteArray browserLogin = "case \"$*\" in auth\\ login*)\n"

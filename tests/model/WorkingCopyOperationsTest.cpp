@@ -276,6 +276,28 @@ TEST_F(CommitTest, AFailedCommitKeepsTheComposer) {
     EXPECT_EQ(activities, QStringList{QStringLiteral("Committing and pushing…")});
 }
 
+TEST_F(CommitTest, TextTypedWhileTheCommitRunsIsKept) {
+    // The commit's git run is still going when the task returns; the edits land meanwhile.
+    stageChange("one\n");
+    model->setCommitSubject(QStringLiteral("First"));
+    model->setCommitBody(QStringLiteral("first body"));
+    QCoro::Task<> running = model->commit(false);
+    model->setCommitSubject(QStringLiteral("Second"));
+    await(std::move(running));
+    EXPECT_EQ(lastMessage(), QStringLiteral("First\n\nfirst body\n\n"));
+    EXPECT_EQ(model->commitSubject(), QStringLiteral("Second"));
+    EXPECT_TRUE(model->commitBody().isEmpty());
+
+    stageChange("two\n");
+    model->setCommitBody(QStringLiteral("second body"));
+    QCoro::Task<> again = model->commit(false);
+    model->setCommitBody(QStringLiteral("second body, and more"));
+    await(std::move(again));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Second\n\nsecond body\n\n"));
+    EXPECT_TRUE(model->commitSubject().isEmpty());
+    EXPECT_EQ(model->commitBody(), QStringLiteral("second body, and more"));
+}
+
 TEST_F(CommitTest, CommitAndPushReportsAFailedPushButKeepsTheCommit) {
     stageChange("one\n");
     const int count = commitCount();

@@ -1,11 +1,115 @@
 #include "github/gui/GitHubAccountFooter.h"
 
-#include <QVBoxLayout>
+#include "app/SmallViews.h"
+#include "app/WindowOpener.h"
+#include "github/GitHubAccountModel.h"
+#include "model/AppState.h"
+#include "platform/gui/SymbolIcons.h"
 
-// Shows nothing until the account's status is drawn here.
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace {
+
+enum class Action { OpenSettings, SignIn };
+
+struct Content {
+    Action action;
+    QString text;
+    QString symbol;
+    QString toolTip;
+    bool isWarning = false;
+};
+
+std::optional<Content> contentFor(const GitHubAccountModel::Status& status) {
+    using Kind = GitHubAccountModel::Status::Kind;
+    switch (status.kind()) {
+    case Kind::SignedIn:
+        return Content{Action::OpenSettings, status.login(), QStringLiteral("person.crop.circle.fill"),
+                       GitHubAccountFooter::tr("Signed in to GitHub as ") + status.login()};
+    case Kind::Invalid:
+        return Content{Action::SignIn, GitHubAccountFooter::tr("Sign In to GitHub Again"),
+                       QStringLiteral("exclamationmark.triangle.fill"),
+                       GitHubAccountFooter::tr("Your saved GitHub sign-in has expired"), true};
+    case Kind::SignedOut:
+        return Content{Action::SignIn, GitHubAccountFooter::tr("Sign In to GitHub…"),
+                       QStringLiteral("person.crop.circle.badge.plus"), QString()};
+    case Kind::GhMissing:
+        return Content{Action::OpenSettings, GitHubAccountFooter::tr("Set Up GitHub…"),
+                       QStringLiteral("person.crop.circle.badge.questionmark"), QString()};
+    case Kind::Checking:
+        break;
+    }
+    return std::nullopt;
+}
+
+// A borderless button whose one-line text is cut at the end when the sidebar is narrow.
+class ElidingButton : public QToolButton {
+public:
+    explicit ElidingButton(QWidget* parent)
+        : QToolButton(parent) {}
+    void setFullText(const QString& text) {
+        m_fullText = text;
+        updateText();
+    }
+    const QString& fullText() const { return m_fullText; }
+    QSize minimumSizeHint() const override {
+        return {iconSize().width() + 24, QToolButton::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QToolButton::resizeEvent(event);
+        updateText();
+    }
+
+private:
+    void updateText() {
+        const int room = width() - iconSize().width() - 16;
+        setText(fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(room, 0)));
+    }
+    QString m_fullText;
+};
+
+} // namespace
+
 GitHubAccountFooter::GitHubAccountFooter(AppState* appState, QWidget* parent)
     : QWidget(parent)
-    , m_appState(appState) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    , m_appState(appState)
+    , m_layout(new QHBoxLayout(this)) {
+    m_layout->setContentsMargins(12, 8, 12, 8);
+    m_layout->addStretch(1);
+    connect(m_appState->gitHubAccount(), &GitHubAccountModel::statusChanged, this,
+            &GitHubAccountFooter::update);
+    update();
+}
+
+void GitHubAccountFooter::update() {
+    delete m_control;
+    m_control = nullptr;
+    const std::optional<Content> content = contentFor(m_appState->gitHubAccount()->status());
+    if (!content)
+        return;
+
+    auto* button = new ElidingButton(this);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    button->setIcon(symbolIcon(content->symbol));
+    button->setFullText(content->text);
+    button->setAccessibleName(content->text);
+    if (!content->toolTip.isEmpty())
+        button->setToolTip(plainTextToolTip(content->toolTip));
+    if (content->isWarning) {
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, systemColor(SystemColor::Orange, palette));
+        button->setPalette(palette);
+    }
+    if (content->action == Action::OpenSettings) {
+        connect(button, &QToolButton::clicked, this, [] { WindowOpener::open(QStringLiteral("settings")); });
+    } else {
+        connect(button, &QToolButton::clicked, this, [this] { m_appState->setIsShowingGitHubSignIn(true); });
+    }
+    m_layout->insertWidget(0, button, 1);
+    m_control = button;
 }

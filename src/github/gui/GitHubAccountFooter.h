@@ -1,17 +1,25 @@
 #pragma once
 
-class AppState;
 #include <QWidget>
-#include <memory>
 
-class RepositoryModel;
+class AppState;
+class QHBoxLayout;
+class QToolButton;
 
-// Placeholder: shows the empty state until its content is built.
+// The strip at the foot of the sidebar: the GitHub account's state and the one action that fits
+// it, opening the settings window or the sign-in sheet. Holds no state of its own.
 class GitHubAccountFooter : public QWidget {
     Q_OBJECT
 public:
     GitHubAccountFooter(AppState* appState, QWidget* parent = nullptr);
 
+    // The one control of the row; none while the account is being checked.
+    QToolButton* control() const { return m_control; }
+
 private:
+    void update();
+
     AppState* m_appState;
+    QHBoxLayout* m_layout;
+    QToolButton* m_control = nullptr;
 };

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QStandardPaths>
 
 namespace {
@@ -91,6 +93,24 @@ QIcon symbolIcon(const QString& symbolName) {
         if (QIcon::hasThemeIcon(name))
             return QIcon::fromTheme(name);
     return names.isEmpty() ? QIcon() : QIcon::fromTheme(names.first());
+}
+
+QIcon tintedSymbolIcon(const QString& symbolName, const QColor& color) {
+    const QIcon source = symbolIcon(symbolName);
+    if (source.isNull())
+        return source;
+    QIcon tinted;
+    for (const int extent : {16, 22, 32, 48, 64}) {
+        QPixmap pixmap = source.pixmap(extent, extent);
+        if (pixmap.isNull())
+            continue;
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), color);
+        painter.end();
+        tinted.addPixmap(pixmap);
+    }
+    return tinted;
 }
 
 void installIconTheme() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,10 @@
 // The icon for a symbol name: the first of its theme names the current or fallback theme has.
 // A symbol without an entry gives a null icon.
 QIcon symbolIcon(const QString& symbolName);
+
+// The symbol's icon drawn in one colour (its shape kept), for symbols the design colours:
+// warnings in orange, success in green.
+QIcon tintedSymbolIcon(const QString& symbolName, const QColor& color);
 
 // The theme names tried for a symbol, in order (empty for an unknown symbol).
 QStringList symbolThemeNames(const QString& symbolName);

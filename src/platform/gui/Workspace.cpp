@@ -1,5 +1,8 @@
 #include "platform/gui/Workspace.h"
 
+#include "platform/LosslessText.h"
+#include "platform/WebLink.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -20,12 +23,16 @@ void openContainingFolders(const QStringList& paths) {
 }
 } // namespace
 
-void openUrl(const QUrl& url) {
+bool openUrl(const QUrl& url) {
+    if (!WebLink::isOpenable(url))
+        return false;
     QDesktopServices::openUrl(url);
+    return true;
 }
 
 void openFolder(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // From the path's bytes: QUrl::fromLocalFile would write a name that is not UTF-8 as U+FFFD.
+    QDesktopServices::openUrl(QUrl::fromEncoded(LosslessText::fileUrl(path)));
 }
 
 void revealFiles(const QStringList& absolutePaths, QDBusConnection bus) {
@@ -37,7 +44,7 @@ void revealFiles(const QStringList& absolutePaths, QDBusConnection bus) {
     }
     QStringList uris;
     for (const QString& path : absolutePaths)
-        uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        uris << QString::fromLatin1(LosslessText::fileUrl(path));
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));

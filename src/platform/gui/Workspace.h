@@ -8,8 +8,12 @@
 // answer; a failure is silent, as the desktop shows its own.
 namespace Workspace {
 
-// Opens a web page in the user's browser.
-void openUrl(const QUrl& url);
+// Opens a web page or a mail address in the user's browser or mail program; every other address
+// (a local file, a script, another program's scheme) is refused. The one way the program opens a
+// link, whoever wrote it. Returns whether the address was handed to the desktop.
+bool openUrl(const QUrl& url);
+
+// Paths are LosslessText: a name that is not UTF-8 reaches the desktop as its own bytes.
 
 // Opens a folder in the file manager.
 void openFolder(const QString& path);

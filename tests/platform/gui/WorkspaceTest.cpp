@@ -1,5 +1,6 @@
 #include "platform/gui/Workspace.h"
 
+#include "platform/LosslessText.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
 
@@ -35,12 +36,13 @@ public slots:
 
 class WorkspaceTest : public ::testing::Test {
 protected:
+    static constexpr const char* kSchemes[] = {"file", "https", "http", "mailto", "javascript", "ftp"};
     void SetUp() override {
-        for (const char* scheme : {"file", "https"})
+        for (const char* scheme : kSchemes)
             QDesktopServices::setUrlHandler(scheme, &recorder, "open");
     }
     void TearDown() override {
-        for (const char* scheme : {"file", "https"})
+        for (const char* scheme : kSchemes)
             QDesktopServices::unsetUrlHandler(scheme);
         QDBusConnection::disconnectFromBus("workspace-test");
         if (bus.state() != QProcess::NotRunning) {
@@ -83,6 +85,15 @@ TEST_F(WorkspaceTest, WebPagesAndFoldersGoToTheDesktop) {
                                             QUrl::fromLocalFile("/work/tree with space")}));
 }
 
+TEST_F(WorkspaceTest, OnlyWebAndMailAddressesAreOpenedAsLinks) {
+    EXPECT_TRUE(Workspace::openUrl(QUrl("http://example.com/a")));
+    EXPECT_TRUE(Workspace::openUrl(QUrl("mailto:me@example.com")));
+    for (const char* refused :
+         {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com", "/relative"})
+        EXPECT_FALSE(Workspace::openUrl(QUrl(refused))) << refused;
+    EXPECT_EQ(recorder.opened, (QList<QUrl>{QUrl("http://example.com/a"), QUrl("mailto:me@example.com")}));
+}
+
 TEST_F(WorkspaceTest, FilesAreRevealedInOneRequestToTheFileManager) {
     auto connection = startPrivateBus();
     if (!connection)
@@ -92,23 +103,31 @@ TEST_F(WorkspaceTest, FilesAreRevealedInOneRequestToTheFileManager) {
                                            QDBusConnection::ExportScriptableSlots));
     ASSERT_TRUE(connection->registerService("org.freedesktop.FileManager1"));
 
-    Workspace::revealFiles({"/r/src/main.c", "/r/docs/read me.md"}, *connection);
+    // The file named with the byte 0xff is revealed by that byte, not by U+FFFD.
+    const QString notUtf8 = LosslessText::decode("/r/\xff.txt");
+    Workspace::revealFiles({"/r/src/main.c", "/r/docs/read me.md", notUtf8}, *connection);
 
     ASSERT_TRUE(waitUntil([&] { return !fileManager.shown.isEmpty(); }));
     EXPECT_EQ(fileManager.shown.first(),
-              (QStringList{"file:///r/src/main.c", "file:///r/docs/read%20me.md"}));
+              (QStringList{"file:///r/src/main.c", "file:///r/docs/read%20me.md", "file:///r/%FF.txt"}));
     spinFor(100);
     EXPECT_EQ(fileManager.shown.size(), 1);
     EXPECT_TRUE(recorder.opened.isEmpty());
 }
 
 TEST_F(WorkspaceTest, WithoutAFileManagerTheContainingFoldersOpenOnceEach) {
-    const QStringList files{"/r/src/a.c", "/r/src/b.c", "/r/docs/c.md"};
-    const QList<QUrl> folders{QUrl::fromLocalFile("/r/src"), QUrl::fromLocalFile("/r/docs")};
+    const QStringList files{"/r/src/a.c", "/r/src/b.c", "/r/docs/c.md", LosslessText::decode("/r/\xff/d.md")};
+    const QList<QByteArray> folders{"file:///r/src", "file:///r/docs", "file:///r/%FF"};
+    auto opened = [&] {
+        QList<QByteArray> urls;
+        for (const QUrl& url : recorder.opened)
+            urls << url.toEncoded();
+        return urls;
+    };
 
     // No bus at all.
     Workspace::revealFiles(files, QDBusConnection("not-connected"));
-    EXPECT_EQ(recorder.opened, folders);
+    EXPECT_EQ(opened(), folders);
 
     // A bus on which nobody provides the file-manager service.
     recorder.opened.clear();
@@ -117,7 +136,7 @@ TEST_F(WorkspaceTest, WithoutAFileManagerTheContainingFoldersOpenOnceEach) {
         GTEST_SKIP() << "no dbus-daemon to run a private bus";
     Workspace::revealFiles(files, *connection);
     ASSERT_TRUE(waitUntil([&] { return !recorder.opened.isEmpty(); }));
-    EXPECT_EQ(recorder.opened, folders);
+    EXPECT_EQ(opened(), folders);
 }
 
 #include "WorkspaceTest.moc"

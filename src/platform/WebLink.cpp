@@ -1,0 +1,16 @@
+#include "platform/WebLink.h"
+
+namespace WebLink {
+
+bool isOpenable(const QUrl& url) {
+    if (!url.isValid() || url.isRelative())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (scheme == QLatin1String("mailto"))
+        return !url.path().isEmpty();
+    return false;
+}
+
+} // namespace WebLink

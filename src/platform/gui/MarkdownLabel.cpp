@@ -1,0 +1,45 @@
+#include "platform/gui/MarkdownLabel.h"
+
+#include "platform/InlineMarkdown.h"
+#include "platform/gui/Workspace.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+
+MarkdownLabel::MarkdownLabel(const QString& markdown, QWidget* parent)
+    : QLabel(parent) {
+    setTextFormat(Qt::RichText);
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::TextBrowserInteraction);
+    setOpenExternalLinks(false);
+    setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    connect(this, &QLabel::linkActivated, this, [](const QString& link) { Workspace::openUrl(QUrl(link)); });
+    setMarkdown(markdown);
+}
+
+void MarkdownLabel::setMarkdown(const QString& markdown) {
+    m_markdown = markdown;
+    render();
+}
+
+void MarkdownLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        render();
+}
+
+void MarkdownLabel::render() {
+    // Code spans: the fixed-pitch font on the secondary colour at 12 % opacity.
+    QColor background = palette().color(QPalette::PlaceholderText);
+    background.setAlphaF(0.12);
+    const QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    InlineMarkdown::Style style;
+    style.codeCss = QStringLiteral("font-family: '%1'; background-color: rgba(%2, %3, %4, %5);")
+                        .arg(family)
+                        .arg(background.red())
+                        .arg(background.green())
+                        .arg(background.blue())
+                        .arg(background.alpha());
+    setText(InlineMarkdown::toHtml(m_markdown, style));
+}

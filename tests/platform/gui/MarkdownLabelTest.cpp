@@ -1,0 +1,68 @@
+#include "platform/gui/MarkdownLabel.h"
+
+#include "support/GTestQt.h"
+
+#include <QDesktopServices>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <gtest/gtest.h>
+
+namespace {
+class LinkRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// The label's text as Qt lays it out: the plain text and the format of the fragment holding `word`.
+struct Laid {
+    QString plain;
+    QTextCharFormat format(const QString& word) const {
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().text().contains(word))
+                    return it.fragment().charFormat();
+        return {};
+    }
+    std::shared_ptr<QTextDocument> document;
+};
+
+Laid layOut(const MarkdownLabel& label) {
+    auto document = std::make_shared<QTextDocument>();
+    document->setHtml(label.text());
+    return {document->toPlainText(), document};
+}
+} // namespace
+
+TEST(MarkdownLabelTest, ShowsMarkupStyledAndKeepsSpacesAndLineBreaks) {
+    MarkdownLabel label("**Commit** in  `git`\nthen *why* # not a heading");
+    const Laid laid = layOut(label);
+    EXPECT_EQ(laid.plain,
+              QString("Commit in  git\u2028then why # not a heading").replace(QChar(0x2028), '\n'))
+        << laid.plain.toStdString();
+    EXPECT_EQ(laid.format("Commit").fontWeight(), QFont::Bold);
+    EXPECT_TRUE(laid.format("why").fontItalic());
+    const QTextCharFormat code = laid.format("git");
+    EXPECT_TRUE(code.background().style() != Qt::NoBrush);
+    EXPECT_LT(code.background().color().alpha(), 64);
+    EXPECT_TRUE(label.textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(label.markdown(), "**Commit** in  `git`\nthen *why* # not a heading");
+}
+
+TEST(MarkdownLabelTest, LinksOpenThroughTheWebOnlyOpener) {
+    LinkRecorder recorder;
+    for (const char* scheme : {"https", "file"})
+        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+    MarkdownLabel label("[docs](https://example.com/docs)");
+    emit label.linkActivated("https://example.com/docs");
+    emit label.linkActivated("file:///etc/passwd"); // as a forged anchor would
+    for (const char* scheme : {"https", "file"})
+        QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_EQ(recorder.opened, QList<QUrl>{QUrl("https://example.com/docs")});
+    EXPECT_TRUE(label.text().contains("<a href=\"https://example.com/docs\">"));
+}
+
+#include "MarkdownLabelTest.moc"
