@@ -1,0 +1,160 @@
+#include "views/TreeBrowserView.h"
+
+#include "git/GitError.h"
+#include "model/RepositoryModel.h"
+#include "platform/gui/BusyIndicator.h"
+#include "platform/gui/EmptyStateView.h"
+#include "views/TreeNodeModel.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+TreeBrowserView::TreeBrowserView(std::shared_ptr<RepositoryModel> model, QString hash, QWidget* parent)
+    : QWidget(parent)
+    , m_model(std::move(model))
+    , m_hash(std::move(hash)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    layout->addWidget(m_splitter);
+
+    m_nodes = new TreeNodeModel(this);
+    m_outline = new QTreeView(m_splitter);
+    m_outline->setModel(m_nodes);
+    m_outline->setHeaderHidden(true);
+    m_outline->setUniformRowHeights(true);
+    m_outline->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_outline->setTextElideMode(Qt::ElideRight);
+    m_outline->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_outline->setAutoScroll(false);
+    m_outline->setFrameShape(QFrame::NoFrame);
+    m_outline->setMinimumWidth(180);
+    m_outline->header()->setStretchLastSection(true);
+    connect(m_outline->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    setSelection(m_nodes->path(current));
+                else
+                    setSelection(std::nullopt);
+            });
+
+    m_pane = new QStackedWidget(m_splitter);
+    m_pane->setMinimumWidth(240);
+    m_placeholder = new EmptyStateView(u"doc.text"_s, tr("Select a File"), QString(), m_pane);
+    m_pane->addWidget(m_placeholder);
+    m_progress = new QWidget(m_pane);
+    auto* progressLayout = new QGridLayout(m_progress);
+    progressLayout->addWidget(new BusyIndicator(m_progress), 0, 0, Qt::AlignCenter);
+    m_pane->addWidget(m_progress);
+    m_text = new QPlainTextEdit(m_pane);
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->document()->setDocumentMargin(12);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(11);
+    m_text->setFont(mono);
+    m_pane->addWidget(m_text);
+
+    m_splitter->addWidget(m_outline);
+    m_splitter->addWidget(m_pane);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({260, 10000});
+
+    updatePane();
+    loadTree();
+    loadContents();
+}
+
+QCoro::Task<> TreeBrowserView::loadTree() {
+    QPointer<TreeBrowserView> self(this);
+    std::shared_ptr<RepositoryModel> model = m_model;
+    const QString hash = m_hash;
+    std::optional<GitClient::FileTree> tree;
+    try {
+        QCoro::Task<GitClient::FileTree> listing = model->git().fileTree(hash);
+        tree = co_await std::move(listing);
+    } catch (...) {
+        // A failed listing leaves the outline empty, without a message.
+    }
+    if (!self)
+        co_return;
+    if (tree)
+        m_nodes->setTree(std::move(tree->nodes), std::move(tree->paths));
+    m_treeLoaded = true;
+    // The listing may arrive after a selection was made (only possible by code); show it now.
+    updatePane();
+    emit treeLoaded();
+}
+
+void TreeBrowserView::setSelection(const std::optional<QString>& path) {
+    if (path == m_selection)
+        return;
+    m_selection = path;
+    const QModelIndex index = path ? m_nodes->indexOfPath(*path) : QModelIndex();
+    if (m_outline->currentIndex() != index) {
+        const QSignalBlocker blocker(m_outline->selectionModel());
+        if (index.isValid())
+            m_outline->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        else
+            m_outline->selectionModel()->clearSelection();
+    }
+    loadContents();
+}
+
+QCoro::Task<> TreeBrowserView::loadContents() {
+    const quint64 generation = ++m_contentsGeneration;
+    m_contents.reset();
+    updatePane();
+    if (!m_selection || !m_nodes->isFile(*m_selection)) {
+        emit contentsLoaded();
+        co_return;
+    }
+    QPointer<TreeBrowserView> self(this);
+    std::shared_ptr<RepositoryModel> model = m_model;
+    QString text;
+    try {
+        QCoro::Task<QString> reading = model->fileContents(*m_selection, m_hash);
+        text = co_await std::move(reading);
+    } catch (const GitError& error) {
+        text = error.message();
+    } catch (const std::exception& error) {
+        text = QString::fromUtf8(error.what());
+    }
+    // Only the read of the file still selected may fill the pane.
+    if (!self || generation != m_contentsGeneration)
+        co_return;
+    m_contents = text;
+    updatePane();
+    emit contentsLoaded();
+}
+
+void TreeBrowserView::updatePane() {
+    const bool fileSelected = m_selection && m_nodes->isFile(*m_selection);
+    if (fileSelected && m_contents) {
+        if (m_text->toPlainText() != *m_contents)
+            m_text->setPlainText(*m_contents);
+        m_pane->setCurrentWidget(m_text);
+    } else if (fileSelected) {
+        m_pane->setCurrentWidget(m_progress);
+    } else {
+        m_pane->setCurrentWidget(m_placeholder);
+    }
+}
+
+QWidget* TreeBrowserView::currentPane() const {
+    return m_pane->currentWidget();
+}
