@@ -1,8 +1,65 @@
 #include "views/CommitDetailView.h"
 
+#include "app/SmallViews.h"
+#include "git/GitError.h"
+#include "model/RepositoryModel.h"
+#include "platform/gui/BusyIndicator.h"
 #include "platform/gui/EmptyStateView.h"
+#include "views/ChangedFilesModel.h"
+#include "views/ChangedFilesView.h"
+#include "views/CommitMetadataView.h"
+#include "views/DiffFetcher.h"
+#include "views/TreeBrowserView.h"
 
+#include <QButtonGroup>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette palette = line->palette();
+    QColor color = palette.color(QPalette::Text);
+    color.setAlphaF(0.12f);
+    palette.setColor(QPalette::WindowText, color);
+    line->setPalette(palette);
+    return line;
+}
+
+QFont scaled(const QFont& base, qreal factor) {
+    QFont font = base;
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF() * factor);
+    else if (base.pixelSize() > 0)
+        font.setPixelSize(qRound(base.pixelSize() * factor));
+    return font;
+}
+
+void useSecondaryText(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
+    widget->setPalette(palette);
+}
+
+QString counted(qint64 count, const QString& one, const QString& many) {
+    return count == 1 ? one : QString::number(count) + u' ' + many;
+}
+
+} // namespace
 
 CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QString hash,
                                    std::function<void(const QString&)> onSelectCommit, QWidget* parent)
@@ -10,7 +67,237 @@ CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QStri
     , m_model(std::move(model))
     , m_hash(std::move(hash))
     , m_onSelectCommit(std::move(onSelectCommit)) {
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new EmptyStateView(QStringLiteral("clock"), tr("Commit"), QString(), this));
+    layout->setSpacing(0);
+
+    // Header: the short hash and the picker.
+    auto* header = new QWidget(this);
+    header->setFixedHeight(44);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 0, 16, 0);
+    m_hashLabel = new QLabel(m_hash.left(8), header);
+    m_hashLabel->setTextFormat(Qt::PlainText);
+    m_hashLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() * 20.0 / 13.0 : 15);
+    m_hashLabel->setFont(mono);
+    useSecondaryText(m_hashLabel);
+    headerRow->addWidget(m_hashLabel);
+    headerRow->addStretch(1);
+
+    auto* picker = new QWidget(header);
+    picker->setAccessibleName(tr("View"));
+    auto* pickerRow = new QHBoxLayout(picker);
+    pickerRow->setContentsMargins(0, 0, 0, 0);
+    pickerRow->setSpacing(0);
+    auto* group = new QButtonGroup(picker);
+    auto segment = [&](const QString& title) {
+        auto* button = new QToolButton(picker);
+        button->setText(title);
+        button->setCheckable(true);
+        button->setAutoRaise(false);
+        group->addButton(button);
+        pickerRow->addWidget(button);
+        return button;
+    };
+    m_changesetButton = segment(tr("Changeset"));
+    m_treeButton = segment(tr("Tree"));
+    m_changesetButton->setChecked(true);
+    connect(m_changesetButton, &QAbstractButton::clicked, this, [this] { setTab(Tab::Changeset); });
+    connect(m_treeButton, &QAbstractButton::clicked, this, [this] { setTab(Tab::Tree); });
+    headerRow->addWidget(picker);
+    layout->addWidget(header);
+    layout->addWidget(divider(this));
+
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack, 1);
+
+    m_errorView =
+        new EmptyStateView(u"exclamationmark.triangle"_s, tr("Unable to Load Commit"), QString(), m_stack);
+    m_stack->addWidget(m_errorView);
+
+    m_loadingView = new QWidget(m_stack);
+    auto* loadingLayout = new QGridLayout(m_loadingView);
+    loadingLayout->addWidget(new BusyIndicator(m_loadingView), 0, 0, Qt::AlignCenter);
+    m_stack->addWidget(m_loadingView);
+
+    // The changeset: one list of file rows with the metadata, message and summary above them.
+    m_files = new ChangedFilesModel(this);
+    m_changeset = new ChangedFilesView(m_stack);
+    m_changeset->setModel(m_files);
+    m_preamble = new QWidget;
+    m_preambleLayout = new QVBoxLayout(m_preamble);
+    m_preambleLayout->setContentsMargins(0, 0, 0, 0);
+    m_preambleLayout->setSpacing(0);
+    m_message = new QLabel(m_preamble);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_message->setContentsMargins(16, 16, 16, 16);
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_preambleLayout->addWidget(divider(m_preamble));
+    m_preambleLayout->addWidget(m_message);
+
+    auto* summaryRow = new QWidget(m_preamble);
+    auto* summaryLayout = new QHBoxLayout(summaryRow);
+    summaryLayout->setContentsMargins(16, 8, 16, 8);
+    m_expandAll = new QPushButton(tr("Expand All"), summaryRow);
+    m_expandAll->setFlat(true);
+    m_expandAll->setCursor(Qt::PointingHandCursor);
+    {
+        QPalette palette = m_expandAll->palette();
+        palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
+        m_expandAll->setPalette(palette);
+    }
+    connect(m_expandAll, &QPushButton::clicked, this, [this] { toggleAll(); });
+    m_summary = new QLabel(summaryRow);
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setFont(scaled(font(), 12.0 / 13.0));
+    useSecondaryText(m_summary);
+    summaryLayout->addWidget(m_expandAll);
+    summaryLayout->addStretch(1);
+    summaryLayout->addWidget(m_summary);
+    m_preambleLayout->addWidget(summaryRow);
+    m_preambleLayout->addWidget(divider(m_preamble));
+    m_changeset->setPreamble(m_preamble);
+    m_stack->addWidget(m_changeset);
+
+    connect(m_files, &ChangedFilesModel::expansionChanged, this, [this] { updateSummary(); });
+    connect(m_changeset, &ChangedFilesView::toggleRequested, this,
+            [this](int file) { m_files->toggleExpanded(file); });
+
+    updateSummary();
+    updateContent();
+    load();
+}
+
+CommitDetailView::~CommitDetailView() = default;
+
+const QList<FileChange>& CommitDetailView::changes() const {
+    return m_files->changes();
+}
+
+QCoro::Task<> CommitDetailView::load() {
+    // The view may go away while git runs; nothing of it is touched after that.
+    QPointer<CommitDetailView> self(this);
+    std::shared_ptr<RepositoryModel> model = m_model;
+    const QString hash = m_hash;
+    std::optional<QString> failure;
+    if (!model)
+        co_return;
+    try {
+        QCoro::Task<Commit> loading = model->loadCommit(hash);
+        Commit commit = co_await std::move(loading);
+        if (!self)
+            co_return;
+        showCommit(commit);
+        QCoro::Task<QList<FileChange>> listing = model->loadChanges(commit);
+        QList<FileChange> changes = co_await std::move(listing);
+        if (!self)
+            co_return;
+        m_files->setChanges(changes);
+        updateSummary();
+    } catch (const GitError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self || !failure)
+        co_return;
+    m_errorMessage = failure;
+    m_errorView->setDescription(*failure);
+    updateContent();
+}
+
+void CommitDetailView::showCommit(const Commit& commit) {
+    m_commit = commit;
+    m_metadata = new CommitMetadataView(commit, m_onSelectCommit, m_preamble);
+    auto* padded = new QWidget(m_preamble);
+    auto* paddedLayout = new QVBoxLayout(padded);
+    paddedLayout->setContentsMargins(16, 16, 16, 16);
+    paddedLayout->addWidget(m_metadata);
+    m_preambleLayout->insertWidget(0, padded);
+    m_message->setText(commit.body.isEmpty() ? commit.subject : commit.body);
+
+    std::shared_ptr<RepositoryModel> model = m_model;
+    m_fetcher = new DiffFetcher(
+        m_files, [model, commit](FileChange change) { return model->diff(std::move(change), commit); }, this);
+    m_fetcher->followView(m_changeset);
+    updateContent();
+}
+
+void CommitDetailView::setTab(Tab tab) {
+    m_changesetButton->setChecked(tab == Tab::Changeset);
+    m_treeButton->setChecked(tab == Tab::Tree);
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    // Each visit to a tab starts afresh: the tree lists again, the rows load their diffs again.
+    if (m_tree) {
+        m_stack->removeWidget(m_tree);
+        delete m_tree;
+    }
+    if (tab == Tab::Tree)
+        m_files->discardDiffs();
+    updateContent();
+}
+
+void CommitDetailView::updateContent() {
+    QWidget* shown = nullptr;
+    if (m_errorMessage) {
+        shown = m_errorView;
+    } else if (!m_commit) {
+        shown = m_loadingView;
+    } else if (m_tab == Tab::Tree) {
+        if (!m_tree) {
+            m_tree = new TreeBrowserView(m_model, m_commit->hash, m_stack);
+            m_stack->addWidget(m_tree);
+        }
+        shown = m_tree;
+    } else {
+        shown = m_changeset;
+    }
+    m_stack->setCurrentWidget(shown);
+}
+
+QWidget* CommitDetailView::currentContent() const {
+    return m_stack->currentWidget();
+}
+
+QAbstractButton* CommitDetailView::tabButton(Tab tab) const {
+    return tab == Tab::Changeset ? m_changesetButton : m_treeButton;
+}
+
+QString CommitDetailView::summaryText(const QList<FileChange>& changes) {
+    qint64 additions = 0;
+    qint64 deletions = 0;
+    for (const FileChange& change : changes) {
+        additions += change.additions.value_or(0);
+        deletions += change.deletions.value_or(0);
+    }
+    return u"Showing "_s + counted(changes.size(), u"1 changed file"_s, u"changed files"_s) + u" with "_s +
+           counted(additions, u"1 addition"_s, u"additions"_s) + u" and "_s +
+           counted(deletions, u"1 deletion"_s, u"deletions"_s);
+}
+
+bool CommitDetailView::allExpanded() const {
+    return m_files->allExpanded();
+}
+
+void CommitDetailView::toggleAll() {
+    m_files->setAllExpanded(!m_files->allExpanded());
+}
+
+void CommitDetailView::updateSummary() {
+    m_summary->setText(summaryText(m_files->changes()));
+    m_expandAll->setText(allExpanded() ? tr("Collapse All") : tr("Expand All"));
+    m_expandAll->setEnabled(m_files->fileCount() > 0);
+}
+
+TreeBrowserView* CommitDetailView::treeBrowser() const {
+    return m_tree;
 }
