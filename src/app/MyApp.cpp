@@ -5,6 +5,7 @@
 #include "app/WindowOpener.h"
 #include "github/GitHubAccountModel.h"
 #include "github/gui/SettingsView.h"
+#include "help/gui/HelpOpener.h"
 #include "help/gui/HelpView.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
@@ -74,9 +75,7 @@ void MyApp::openWindow(const QString& identifier) {
 }
 
 void MyApp::showHelp(HelpTopic topic) {
-    if (m_appState->helpTopic() != topic)
-        m_appState->setHelpTopic(topic);
-    openWindow(QStringLiteral("help"));
+    HelpOpener::showHelp(m_appState.get(), topic, [this](const QString& id) { openWindow(id); });
 }
 
 void MyApp::commands(QMenuBar* menuBar) {

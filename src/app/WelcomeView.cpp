@@ -1,5 +1,6 @@
 #include "app/WelcomeView.h"
 
+#include "help/gui/HelpOpener.h"
 #include "model/AppState.h"
 #include "platform/gui/EmptyStateView.h"
 
@@ -20,10 +21,6 @@ WelcomeView::WelcomeView(AppState* appState, OpenWindow openWindow, QWidget* par
     layout->addWidget(empty);
 
     connect(m_open, &QPushButton::clicked, this, [this] { m_appState->setIsShowingOpenPanel(true); });
-    connect(m_gettingStarted, &QPushButton::clicked, this, [this] {
-        if (m_appState->helpTopic() != HelpTopic::GettingStarted)
-            m_appState->setHelpTopic(HelpTopic::GettingStarted);
-        if (m_openWindow)
-            m_openWindow(QStringLiteral("help"));
-    });
+    connect(m_gettingStarted, &QPushButton::clicked, this,
+            [this] { HelpOpener::showHelp(m_appState, HelpTopic::GettingStarted, m_openWindow); });
 }

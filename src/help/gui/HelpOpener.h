@@ -1,0 +1,20 @@
+#pragma once
+
+#include "help/HelpTopic.h"
+
+#include <functional>
+
+class AppState;
+
+// Opens the manual on a topic, the same way from every place that does: the topic is written to
+// AppState only when it differs (so no change is announced for the topic already shown), then the
+// window "help" is opened, which brings an open help window to the front instead of making another.
+namespace HelpOpener {
+
+using OpenWindow = std::function<void(const QString& identifier)>;
+
+// Both steps, through the given action, or through the application's (WindowOpener) when none is
+// given, as for help buttons deep inside a view.
+void showHelp(AppState* appState, HelpTopic topic, const OpenWindow& openWindow = {});
+
+} // namespace HelpOpener
