@@ -43,6 +43,26 @@ QString failureMessage(const QString& executable, const QStringList& arguments, 
            QString::number(exit.code) + QLatin1Char('.');
 }
 
+// The program reads what its children say (git's refusals, authentication failures), so they
+// speak untranslated. Only the message category changes: the character set stays the user's, so
+// paths and text keep their encoding.
+void useUntranslatedMessages(Environment& environment) {
+    static const QStringList categories{
+        QStringLiteral("LC_CTYPE"),       QStringLiteral("LC_NUMERIC"),        QStringLiteral("LC_TIME"),
+        QStringLiteral("LC_COLLATE"),     QStringLiteral("LC_MONETARY"),       QStringLiteral("LC_PAPER"),
+        QStringLiteral("LC_NAME"),        QStringLiteral("LC_ADDRESS"),        QStringLiteral("LC_TELEPHONE"),
+        QStringLiteral("LC_MEASUREMENT"), QStringLiteral("LC_IDENTIFICATION"),
+    };
+    // LC_ALL outranks every category: its value goes to each of the others instead.
+    const QString all = environment.take(QStringLiteral("LC_ALL"));
+    if (!all.isEmpty())
+        for (const QString& category : categories)
+            environment.insert(category, all);
+    environment.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
+    // gettext consults LANGUAGE ahead of the message locale.
+    environment.remove(QStringLiteral("LANGUAGE"));
+}
+
 } // namespace
 
 Environment processEnvironment(const Environment& overrides, const QStringList& removed) {
@@ -56,11 +76,14 @@ Environment processEnvironment(const Environment& overrides, const QStringList& 
         environment.insert(name, system.value(name));
     }
 
-    // An empty entry of the search path means the current folder; an empty PATH means none at all.
+    // An empty or relative entry of the search path is looked up from the child's current folder,
+    // which for git is the work tree: only absolute folders stay. An empty PATH means none at all.
     QStringList entries =
         environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    entries.removeIf([](const QString& entry) { return !entry.startsWith(QLatin1Char('/')); });
     const QString searchPath = entries.isEmpty() ? kDefaultSearchPath : entries.join(QLatin1Char(':'));
     environment.insert(QStringLiteral("PATH"), kLeadingFolders + QLatin1Char(':') + searchPath);
+    useUntranslatedMessages(environment);
 
     for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
         environment.insert(it.key(), it.value());

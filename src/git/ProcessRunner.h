@@ -14,7 +14,8 @@ class QThreadPool;
 using Environment = QMap<QString, QString>;
 
 // The complete environment of a child: the program's own environment without the
-// loader variables, the fixed folders ahead of the search path, then the overrides.
+// loader variables, the fixed folders ahead of the search path's absolute folders, messages
+// untranslated (the character set kept), then the overrides.
 // Variables named in `removed` are dropped before the overrides apply.
 Environment processEnvironment(const Environment& overrides, const QStringList& removed = {});
 

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,10 @@ TEST(ProcessEnvironment, SearchPathPutsTheFixedFoldersFirst) {
         {QByteArray(""), QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin")},
         {QByteArray("::"), QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin")},
         {QByteArray(":/a::/b:"), QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/a:/b")},
+        // Relative entries would name folders of the work tree that git runs in.
+        {QByteArray(".:bin:/a:./x:../y:~/z:/b"), QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/a:/b")},
+        {QByteArray(".:bin"),
+         QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin")},
         // No duplicate is removed.
         {QByteArray("/usr/local/bin:/x"),
          QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/local/bin:/x")},
@@ -64,6 +70,44 @@ TEST(ProcessEnvironment, DropsLoaderAndRemovedVariablesThenAppliesOverrides) {
     EXPECT_EQ(environment.value(QStringLiteral("GIT_EDITOR")), QStringLiteral("true"));
     EXPECT_EQ(environment.value(QStringLiteral("PATH")), QStringLiteral("/only"));
     EXPECT_EQ(environment.value(QStringLiteral("HOME")), qEnvironmentVariable("HOME"));
+}
+
+TEST(ProcessEnvironment, MessagesAreUntranslatedAndTheCharacterSetIsKept) {
+    using Variables = QMap<QString, QString>;
+    struct Case {
+        const char* name;
+        Variables inherited;
+        Variables expected; // an empty value: the variable is absent
+    } cases[] = {
+        {"LC_ALL outranks the categories, so its value moves to them",
+         {{"LC_ALL", "de_DE.UTF-8"}, {"LC_CTYPE", "fr_FR.UTF-8"}, {"LANGUAGE", "de:en"}},
+         {{"LC_ALL", ""},
+          {"LC_CTYPE", "de_DE.UTF-8"},
+          {"LC_TIME", "de_DE.UTF-8"},
+          {"LC_MESSAGES", "C"},
+          {"LANGUAGE", ""}}},
+        {"LANG and LC_CTYPE stay",
+         {{"LANG", "de_DE.UTF-8"}, {"LC_CTYPE", "de_DE.ISO-8859-1"}, {"LC_MESSAGES", "de_DE.UTF-8"}},
+         {{"LANG", "de_DE.UTF-8"}, {"LC_CTYPE", "de_DE.ISO-8859-1"}, {"LC_TIME", ""}, {"LC_MESSAGES", "C"}}},
+        {"nothing set", {}, {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LC_MESSAGES", "C"}}},
+    };
+    const char* const names[] = {"LC_ALL", "LC_CTYPE", "LC_TIME", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<ScopedVariable>> scoped;
+        for (const char* name : names) {
+            const QString value = c.inherited.value(QString::fromLatin1(name));
+            scoped.push_back(std::make_unique<ScopedVariable>(
+                name, value.isEmpty() ? std::nullopt : std::optional<QByteArray>(value.toUtf8())));
+        }
+        const Environment environment = processEnvironment({});
+        for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it) {
+            if (it.value().isEmpty())
+                EXPECT_FALSE(environment.contains(it.key())) << c.name << ": " << it.key().toStdString();
+            else
+                EXPECT_EQ(environment.value(it.key()), it.value())
+                    << c.name << ": " << it.key().toStdString();
+        }
+    }
 }
 
 TEST(RunProcess, ChildSeesTheBuiltEnvironmentAndWorkingDirectory) {
