@@ -5,6 +5,7 @@
 #include "support/Await.h"
 #include "support/GTestQt.h"
 #include "support/TempRepo.h"
+#include "views/CommitContextMenu.h"
 #include "views/CommitRowDelegate.h"
 #include "views/HistoryListModel.h"
 
@@ -227,6 +228,11 @@ TEST(HistoryListView, AClickSelectsWithoutScrollingAndARefreshKeepsThePlace) {
 
 TEST(HistoryListView, PaintsSafelyWhenTheListsDisagree) {
     Fixture f(3);
+    // A row's menu is for the commit it shows.
+    std::unique_ptr<CommitContextMenu> menu(f.view->contextMenuForRow(2));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->commit().subject, QStringLiteral("Commit 2"));
+
     // Rows naming commits the lists no longer hold (as a model announcing its lists one at a
     // time would leave them): painting, keys and menus read nothing past an end.
     QList<HistoryItem> items = f.model->historyItems();
