@@ -5,23 +5,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString stashListChangedMessage =
-    u"The stash list changed since it was loaded. Nothing was done; check the stashes and try again."_s;
+const QString stashGoneMessage = u"The stash no longer exists. Nothing was done."_s;
 
-// A selector captured when the list was loaded names another stash once one was pushed or
-// dropped meanwhile; act on it only while it still names the same stash commit.
-QCoro::Task<> verifyStashSelector(GitClient git, Stash stash) {
-    const QStringList arguments{u"rev-parse"_s, u"--verify"_s, u"--quiet"_s, stash.name};
+// A stash's selector shifts whenever a stash is pushed or dropped, also by another program, so
+// the stash is found by its commit hash just before git is given its selector of the moment.
+// Only git's own fields are read (a hash, then the selector): a stash message cannot forge them.
+QCoro::Task<QString> currentSelector(GitClient git, QString hash) {
+    const QStringList arguments{u"stash"_s, u"list"_s, u"--format=%H %gd"_s};
     const QSet<int> success{0};
-    bool matches = false;
-    try {
-        const QString resolved = co_await git.run(arguments, std::nullopt, success);
-        matches = resolved.trimmed() == stash.hash;
-    } catch (const GitError&) {
-        matches = false;
+    const QString output = co_await git.run(arguments, std::nullopt, success);
+    for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype space = line.indexOf(u' ');
+        if (space > 0 && !hash.isEmpty() && line.left(space) == hash)
+            co_return line.mid(space + 1);
     }
-    if (!matches)
-        throw GitError(stashListChangedMessage);
+    throw GitError(stashGoneMessage);
 }
 
 } // namespace
@@ -40,10 +38,11 @@ QCoro::Task<> RepositoryModel::createStash(QString message, bool includeUntracke
 
 QCoro::Task<> RepositoryModel::applyStash(Stash stash, bool pop) {
     auto self = shared_from_this();
-    const QStringList arguments{u"stash"_s, pop ? u"pop"_s : u"apply"_s, stash.name};
+    const QString command = pop ? u"pop"_s : u"apply"_s;
     const QString progress = pop ? u"Popping stash…"_s : u"Applying stash…"_s;
-    const OperationWork work = [this, stash, arguments]() -> QCoro::Task<> {
-        co_await verifyStashSelector(git(), stash);
+    const OperationWork work = [this, stash, command]() -> QCoro::Task<> {
+        const QString selector = co_await currentSelector(git(), stash.hash);
+        const QStringList arguments{u"stash"_s, command, selector};
         co_await runGit(arguments);
     };
     co_await performOperation(progress, Reloads::All, work);
@@ -51,9 +50,9 @@ QCoro::Task<> RepositoryModel::applyStash(Stash stash, bool pop) {
 
 QCoro::Task<> RepositoryModel::dropStash(Stash stash) {
     auto self = shared_from_this();
-    const QStringList arguments{u"stash"_s, u"drop"_s, stash.name};
-    const OperationWork work = [this, stash, arguments]() -> QCoro::Task<> {
-        co_await verifyStashSelector(git(), stash);
+    const OperationWork work = [this, stash]() -> QCoro::Task<> {
+        const QString selector = co_await currentSelector(git(), stash.hash);
+        const QStringList arguments{u"stash"_s, u"drop"_s, selector};
         co_await runGit(arguments);
     };
     co_await performOperation(u"Deleting stash…"_s, Reloads::All, work);

@@ -4,8 +4,7 @@
 
 namespace {
 
-const QString stashListChanged = QStringLiteral(
-    "The stash list changed since it was loaded. Nothing was done; check the stashes and try again.");
+const QString stashGone = QStringLiteral("The stash no longer exists. Nothing was done.");
 
 class StashOperationsTest : public OperationFixture {
 protected:
@@ -93,33 +92,49 @@ TEST_F(StashOperationsTest, PopRemovesTheStashAndApplyKeepsIt) {
     EXPECT_EQ(activities.last(), QStringLiteral("Deleting stash…"));
 }
 
-TEST_F(StashOperationsTest, AStaleSelectorNeverActsOnAnotherStash) {
+TEST_F(StashOperationsTest, AStashIsFoundByItsHashWhateverItsSelectorIsNow) {
     stashOutside("kept\n", QStringLiteral("kept"));
     loadAll(*model);
     const Stash listed = model->stashes().at(0); // stash@{0} when loaded
 
-    // Another program pushes a stash: stash@{0} now names that one.
+    // Another program pushes a stash: stash@{0} now names that one, the listed one is stash@{1}.
     stashOutside("pushed meanwhile\n", QStringLiteral("pushed meanwhile"));
-    for (const bool pop : {false, true}) {
-        await(model->applyStash(listed, pop));
-        EXPECT_EQ(model->operationError(), stashListChanged);
-        model->setOperationError(std::nullopt);
-    }
-    await(model->dropStash(listed));
-    EXPECT_EQ(model->operationError(), stashListChanged);
-    for (const QStringList& command : commandsNamed(QStringLiteral("stash")))
-        EXPECT_TRUE(command.value(1) == QStringLiteral("list") || command.value(1) == QStringLiteral("push"))
-            << command.join(' ').toStdString();
-    EXPECT_EQ(stashMessages(),
-              (QStringList{QStringLiteral("On main: pushed meanwhile"), QStringLiteral("On main: kept")}));
-    EXPECT_EQ(model->stashes().size(), 2); // reloaded
+    await(model->applyStash(listed, false));
+    EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
+    EXPECT_TRUE(ran({QStringLiteral("stash"), QStringLiteral("apply"), QStringLiteral("stash@{1}")}));
+    QFile applied(repo.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(applied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(applied.readAll(), "kept\n");
+    repo.git({QStringLiteral("checkout"), QStringLiteral("--"), QStringLiteral("a.txt")});
 
-    // Dropped by another program: nothing left to name.
-    repo.git({QStringLiteral("stash"), QStringLiteral("clear")});
-    model->setOperationError(std::nullopt);
+    // The stale record still pops and drops the stash it was loaded for.
+    stashOutside("pushed later\n", QStringLiteral("pushed later"));
     await(model->dropStash(listed));
-    EXPECT_EQ(model->operationError(), stashListChanged);
-    EXPECT_TRUE(model->stashes().isEmpty());
+    EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
+    EXPECT_TRUE(ran({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("stash@{2}")}));
+    EXPECT_EQ(stashMessages(), (QStringList{QStringLiteral("On main: pushed later"),
+                                            QStringLiteral("On main: pushed meanwhile")}));
+    const Stash meanwhile = model->stashes().at(1);
+    stashOutside("pushed last\n", QStringLiteral("pushed last"));
+    await(model->applyStash(meanwhile, true));
+    EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
+    EXPECT_TRUE(ran({QStringLiteral("stash"), QStringLiteral("pop"), QStringLiteral("stash@{2}")}));
+    EXPECT_EQ(stashMessages(),
+              (QStringList{QStringLiteral("On main: pushed last"), QStringLiteral("On main: pushed later")}));
+
+    // Dropped by another program: nothing is left to act on, and nothing else is touched.
+    const Stash last = model->stashes().at(0);
+    repo.git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("-q")});
+    trace.clear();
+    await(model->dropStash(last));
+    EXPECT_EQ(model->operationError(), stashGone);
+    model->setOperationError(std::nullopt);
+    await(model->applyStash(last, true));
+    EXPECT_EQ(model->operationError(), stashGone);
+    for (const QStringList& command : commandsNamed(QStringLiteral("stash")))
+        EXPECT_EQ(command.value(1), QStringLiteral("list")) << command.join(' ').toStdString();
+    EXPECT_EQ(stashMessages(), QStringList{QStringLiteral("On main: pushed later")});
+    EXPECT_EQ(model->stashes().size(), 1); // reloaded
 }
 
 } // namespace
