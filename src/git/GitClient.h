@@ -7,8 +7,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+
+class CancellationToken;
 
 // Runs /usr/bin/git for one repository folder with the fixed prefix and environment.
 // A plain value: copies are independent. Each call runs the child on blockingPool() and
@@ -45,7 +48,10 @@ public:
         int maxLaneCount = 1;
     };
     // Runs the given log command, parses, cuts to the limit and lays out the graph, off the main thread.
-    QCoro::Task<History> loadHistory(QStringList arguments, int limit) const;
+    // Cancelling the token ends the git child and drops what was read; the load then throws
+    // GitError(cancelledRunMessage()).
+    QCoro::Task<History> loadHistory(QStringList arguments, int limit,
+                                     std::shared_ptr<CancellationToken> cancellation = {}) const;
 
     struct FileTree {
         QList<TreeNode> nodes;

@@ -1,6 +1,7 @@
 #include "git/ProcessRunner.h"
 
 #include "git/GitError.h"
+#include "platform/CancellationToken.h"
 #include "platform/ChildProcess.h"
 
 #include <QFileInfo>
@@ -27,6 +28,21 @@ public:
 
 private:
     std::thread m_thread;
+};
+
+// Registers a cancel action for the lifetime of a scope.
+class CancelAction {
+public:
+    CancelAction(CancellationToken& token, std::function<void()> action)
+        : m_token(token) {
+        m_token.setOnCancel(std::move(action));
+    }
+    ~CancelAction() { m_token.setOnCancel({}); }
+    CancelAction(const CancelAction&) = delete;
+    CancelAction& operator=(const CancelAction&) = delete;
+
+private:
+    CancellationToken& m_token;
 };
 
 QString failureMessage(const QString& executable, const QStringList& arguments, const ChildExit& exit,
@@ -93,7 +109,9 @@ Environment processEnvironment(const Environment& overrides, const QStringList& 
 ProcessOutput runProcessToEnd(const QString& executable, const QStringList& arguments,
                               const std::optional<QString>& workingDirectory,
                               const std::optional<QByteArray>& input, const Environment& overrides,
-                              const QStringList& removedVariables) {
+                              const QStringList& removedVariables, CancellationToken* cancellation) {
+    if (cancellation && cancellation->isCancelled())
+        throw GitError(cancelledRunMessage());
     ChildProcess child;
     ChildProcess::Options options;
     options.executable = executable;
@@ -107,6 +125,10 @@ ProcessOutput runProcessToEnd(const QString& executable, const QStringList& argu
 
     ProcessOutput result;
     {
+        // Ending the group closes the pipes, so the reads below return early.
+        std::optional<CancelAction> onCancel;
+        if (cancellation)
+            onCancel.emplace(*cancellation, [&child] { child.terminateGroup(); });
         // Each stream is served on its own thread so a child that fills one pipe while the
         // program waits on another cannot deadlock.
         std::optional<JoiningThread> writer;
@@ -125,20 +147,27 @@ ProcessOutput runProcessToEnd(const QString& executable, const QStringList& argu
             writer->join();
         result.exit = child.waitForExit();
     }
+    if (cancellation && cancellation->isCancelled())
+        throw GitError(cancelledRunMessage());
     return result;
 }
 
 QByteArray runProcess(const QString& executable, const QStringList& arguments,
                       const std::optional<QString>& workingDirectory, const std::optional<QByteArray>& input,
                       const Environment& overrides, const QSet<int>& acceptedExitCodes,
-                      const QStringList& removedVariables) {
-    ProcessOutput result =
-        runProcessToEnd(executable, arguments, workingDirectory, input, overrides, removedVariables);
+                      const QStringList& removedVariables, CancellationToken* cancellation) {
+    ProcessOutput result = runProcessToEnd(executable, arguments, workingDirectory, input, overrides,
+                                           removedVariables, cancellation);
     // A child ended by a signal never succeeded, whatever its signal number.
     if (!result.exit.signalled && acceptedExitCodes.contains(result.exit.code))
         return std::move(result.standardOutput);
     throw GitError(
         failureMessage(executable, arguments, result.exit, result.standardOutput, result.standardError));
+}
+
+const QString& cancelledRunMessage() {
+    static const QString message = QStringLiteral("The run was cancelled.");
+    return message;
 }
 
 QThreadPool* blockingPool() {

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QThreadPool;
+class CancellationToken;
 
 using Environment = QMap<QString, QString>;
 
@@ -21,10 +22,15 @@ Environment processEnvironment(const Environment& overrides, const QStringList& 
 
 // Runs one child to its end (blocking the calling thread) and returns its standard output,
 // or throws GitError with the user-facing message. Never call it on the main thread.
+// A cancelled token ends the child's process group and makes the call throw GitError with
+// cancelledRunMessage() as soon as the child is gone; a token cancelled beforehand starts nothing.
 QByteArray runProcess(const QString& executable, const QStringList& arguments,
                       const std::optional<QString>& workingDirectory, const std::optional<QByteArray>& input,
                       const Environment& overrides, const QSet<int>& acceptedExitCodes,
-                      const QStringList& removedVariables = {});
+                      const QStringList& removedVariables = {}, CancellationToken* cancellation = nullptr);
+
+// The message of a run (or a load) that was cancelled; never meant for the user.
+const QString& cancelledRunMessage();
 
 // What a child printed and how it ended, whatever its exit status.
 struct ProcessOutput {
@@ -34,11 +40,12 @@ struct ProcessOutput {
 };
 
 // Runs one child to its end like runProcess, but leaves judging its exit to the caller. Throws
-// GitError only when the child cannot be launched.
+// GitError only when the child cannot be launched (or the run is cancelled).
 ProcessOutput runProcessToEnd(const QString& executable, const QStringList& arguments,
                               const std::optional<QString>& workingDirectory,
                               const std::optional<QByteArray>& input, const Environment& overrides,
-                              const QStringList& removedVariables = {});
+                              const QStringList& removedVariables = {},
+                              CancellationToken* cancellation = nullptr);
 
 // The pool that blocking child runs use: large, so a hung child cannot starve other loads.
 QThreadPool* blockingPool();

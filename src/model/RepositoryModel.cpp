@@ -3,12 +3,15 @@
 #include "git/GitParser.h"
 #include "model/FileWatcher.h"
 #include "model/OperationWork.h"
+#include "platform/CancellationToken.h"
+#include "platform/FreedMemory.h"
 #include "platform/PlatformText.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <climits>
 #include <cstdlib>
 
@@ -25,6 +28,24 @@ struct RepositoryModel::RefreshTask {
 };
 
 namespace {
+
+// Finishes its future when it goes out of scope, however the load ends.
+class LoadEnd {
+public:
+    LoadEnd() { m_promise.start(); }
+    ~LoadEnd() {
+        m_promise.finish();
+        // What the load read and the history it replaced are freed by now: give the pages back,
+        // so quick sweeps through many refs leave no lasting growth.
+        [[maybe_unused]] const QFuture<void> trimmed = QtConcurrent::run(blockingPool(), releaseFreedMemory);
+    }
+    LoadEnd(const LoadEnd&) = delete;
+    LoadEnd& operator=(const LoadEnd&) = delete;
+    QFuture<void> future() { return m_promise.future(); }
+
+private:
+    QPromise<void> m_promise;
+};
 
 template<typename T> bool assign(T& field, const T& value) {
     if (field == value)
@@ -317,16 +338,35 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     };
 
     const quint64 generation = ++m_historyGeneration;
+    // A load that this one replaces ends its git child now and frees what it read, so quick
+    // steps through many refs never pile up git processes or their output.
+    if (m_historyCancellation)
+        m_historyCancellation->cancel();
+    const auto cancellation = std::make_shared<CancellationToken>();
+    m_historyCancellation = cancellation;
     setIsLoadingHistory(true);
+
+    // One load runs git at a time: wait until the replaced one has let go of its child and its
+    // output. A load replaced while it waits starts nothing.
+    while (m_historyLoadEnded.isValid() && !m_historyLoadEnded.isFinished()) {
+        const QFuture<void> ended = m_historyLoadEnded;
+        co_await ended;
+        if (generation != m_historyGeneration)
+            co_return;
+    }
+    LoadEnd loadEnd;
+    m_historyLoadEnded = loadEnd.future();
 
     std::optional<GitClient::History> history;
     QString error;
     try {
         const QStringList logArguments = arguments(true);
-        history = co_await m_git.loadHistory(logArguments, m_historyLimit);
+        history = co_await m_git.loadHistory(logArguments, m_historyLimit, cancellation);
     } catch (const std::exception& e) {
         error = errorText(e);
     }
+    if (generation != m_historyGeneration)
+        co_return;
 
     // An unborn HEAD (no commit yet on the current branch) is an empty history, not an error.
     if (!history && !isRefScope) {
@@ -340,7 +380,7 @@ QCoro::Task<> RepositoryModel::loadHistory() {
         if (headIsUnborn) {
             try {
                 const QStringList logArguments = arguments(false);
-                history = co_await m_git.loadHistory(logArguments, m_historyLimit);
+                history = co_await m_git.loadHistory(logArguments, m_historyLimit, cancellation);
             } catch (const std::exception& e) {
                 error = errorText(e);
             }
@@ -350,6 +390,7 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     // A newer load of the history started meanwhile: its result is the one to show.
     if (generation != m_historyGeneration)
         co_return;
+    m_historyCancellation.reset();
 
     if (history) {
         assignHistory(std::move(history->commits), std::move(history->graph), std::move(history->items));

@@ -19,6 +19,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+class CancellationToken;
 class FileWatcher;
 
 // The observable state of one open repository and every load and operation on it.
@@ -422,5 +423,7 @@ private:
 
     // Only the newest load of a kind assigns its result.
     quint64 m_historyGeneration = 0;
+    std::shared_ptr<CancellationToken> m_historyCancellation; // of the newest history load
+    QFuture<void> m_historyLoadEnded; // finishes when the history load that runs git has ended
     quint64 m_pullRequestGeneration = 0;
 };

@@ -201,6 +201,13 @@ void ChildProcess::terminate() {
         ::kill(m_pid, SIGTERM);
 }
 
+void ChildProcess::terminateGroup() {
+    std::lock_guard lock(m_mutex);
+    // Until the leader is reaped its pid cannot name another process group.
+    if (m_pid > 0 && !m_reaped)
+        ::kill(-m_pid, SIGTERM);
+}
+
 QByteArray ChildProcess::readToEnd(int fd) {
     QByteArray data;
     char buffer[65536];

@@ -75,6 +75,9 @@ public:
     bool isRunning() const;
     // Sends SIGTERM unless the child has already been reaped (so a reused pid is never hit).
     void terminate();
+    // The same for the child's whole process group (it leads a session of its own), so helpers
+    // it started that still hold its pipes end too.
+    void terminateGroup();
 
     // Reads the descriptor to its end (retrying on interruption).
     static QByteArray readToEnd(int fd);
