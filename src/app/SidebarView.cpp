@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,6 +78,13 @@ protected:
             return;
         }
         QTreeView::mousePressEvent(event);
+    }
+    // A click never scrolls the list, but a row the keyboard moves to is brought into view.
+    void keyPressEvent(QKeyEvent* event) override {
+        const QPersistentModelIndex before = currentIndex();
+        QTreeView::keyPressEvent(event);
+        if (currentIndex().isValid() && currentIndex() != before)
+            scrollTo(currentIndex());
     }
 };
 
@@ -204,7 +212,7 @@ SidebarView::SidebarView(AppState* appState, std::shared_ptr<RepositoryModel> mo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_tree, 1);
-    layout->addWidget(m_footer, 0, Qt::AlignHCenter);
+    layout->addWidget(m_footer);
 
     // A rebuild keeps the groups' expansion, the selection (it lives in the model) and the scrolling.
     connect(m_sidebarModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {

@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 
 #include <QAbstractItemModelTester>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -233,4 +234,43 @@ TEST(Sidebar, RefRowsCarryTheRefMenuAndOtherRowsNone) {
         f.view->makeContextMenu(rows.index(0, 0, rows.groupIndex("origin"))));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->item().ref.fullName, "refs/remotes/origin/feature");
+}
+
+TEST(Sidebar, TheKeyboardKeepsTheSelectedRowInSight) {
+    TempRepo repo;
+    commitOnce(repo);
+    for (int i = 0; i < 40; ++i)
+        repo.git({"branch", QStringLiteral("topic-%1").arg(i, 2, 10, QLatin1Char('0'))});
+    SidebarFixture f(loadedModel(repo));
+    f.view->resize(240, 300);
+    QTreeView* tree = f.view->treeView();
+    tree->setFocus();
+    const auto inSight = [tree] {
+        const QRect row = tree->visualRect(tree->currentIndex());
+        return tree->viewport()->rect().contains(row);
+    };
+
+    const QModelIndex first = f.rows().index(0, 0, section(f.rows(), "Workspace"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(first).center());
+    QTest::keyClick(tree, Qt::Key_End);
+    EXPECT_TRUE(inSight()) << "End";
+    EXPECT_GT(tree->verticalScrollBar()->value(), 0);
+    const auto endSelection = f.model->sidebarSelection();
+    QTest::keyClick(tree, Qt::Key_Home);
+    EXPECT_TRUE(inSight()) << "Home";
+    EXPECT_NE(f.model->sidebarSelection(), endSelection);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_TRUE(inSight()) << "Down";
+    QTest::keyClick(tree, Qt::Key_PageDown);
+    EXPECT_TRUE(inSight()) << "Page Down";
+    QTest::keyClick(tree, Qt::Key_Up);
+    EXPECT_TRUE(inSight()) << "Up";
+
+    // A click on a row that is only half in sight still does not move the list.
+    const int scrolled = tree->verticalScrollBar()->value();
+    const QModelIndex lastVisible = tree->indexAt(QPoint(10, tree->viewport()->height() - 3));
+    ASSERT_TRUE(lastVisible.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(40, tree->viewport()->height() - 3));
+    EXPECT_EQ(tree->verticalScrollBar()->value(), scrolled);
 }
