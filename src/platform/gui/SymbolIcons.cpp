@@ -87,7 +87,38 @@ QStringList knownSymbolNames() {
     return names;
 }
 
+namespace {
+// A down arrow in a circle. The themes draw fetch and pull alike (an arrow down to a line), so
+// fetch gets its own shape, in the palette's text colour.
+QIcon circledDownArrowIcon() {
+    const QColor color = QGuiApplication::palette().color(QPalette::WindowText);
+    QIcon icon;
+    for (const int extent : {16, 22, 32, 48}) {
+        QPixmap pixmap(extent, extent);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal pen = qMax(1.0, extent / 14.0);
+        painter.setPen(QPen(color, pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QRectF circle = QRectF(0, 0, extent, extent).adjusted(pen, pen, -pen, -pen);
+        painter.drawEllipse(circle);
+        const QPointF center = circle.center();
+        const qreal arm = circle.width() * 0.26;
+        painter.drawLine(QPointF(center.x(), center.y() - arm), QPointF(center.x(), center.y() + arm));
+        painter.drawLine(QPointF(center.x() - arm * 0.8, center.y() + arm * 0.2),
+                         QPointF(center.x(), center.y() + arm));
+        painter.drawLine(QPointF(center.x() + arm * 0.8, center.y() + arm * 0.2),
+                         QPointF(center.x(), center.y() + arm));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+} // namespace
+
 QIcon symbolIcon(const QString& symbolName) {
+    if (symbolName == QLatin1String("arrow.down.circle"))
+        return circledDownArrowIcon();
     const QStringList names = symbolThemeNames(symbolName);
     for (const QString& name : names)
         if (QIcon::hasThemeIcon(name))

@@ -93,3 +93,17 @@ TEST(SymbolIconsTest, AnUnknownSymbolGivesANullIcon) {
     EXPECT_TRUE(symbolIcon("no.such.symbol").isNull());
     EXPECT_TRUE(symbolThemeNames("no.such.symbol").isEmpty());
 }
+
+TEST(SymbolIconsTest, FetchAndPullLookDifferent) {
+    installIconTheme();
+    for (const int extent : {16, 22}) {
+        const QImage fetch = symbolIcon("arrow.down.circle").pixmap(extent, extent).toImage();
+        const QImage pull = symbolIcon("arrow.down.to.line").pixmap(extent, extent).toImage();
+        int differing = 0;
+        for (int y = 0; y < extent; ++y)
+            for (int x = 0; x < extent; ++x)
+                differing += qAlpha(fetch.pixel(x, y)) / 64 != qAlpha(pull.pixel(x, y)) / 64;
+        // A quarter of the square at least: the themes' two arrows differ in about a fifth.
+        EXPECT_GT(differing, extent * extent / 4) << extent;
+    }
+}
