@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -188,6 +189,11 @@ SheetScaffold::SheetScaffold(const QString& title, const QString& actionTitle, Q
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(sheetPadding, 0, sheetPadding, sheetPadding);
+    // The column's zero spacing would otherwise be inherited and the two buttons would touch.
+    buttons->setSpacing(
+        style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Horizontal));
+    if (buttons->spacing() <= 0)
+        buttons->setSpacing(8);
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_action);

@@ -41,6 +41,16 @@ TEST(WelcomeScreen, ShowsItsTextsAndActions) {
     EXPECT_TRUE(texts.contains("No Repository Open"));
     EXPECT_TRUE(texts.contains("Open a folder containing a Git repository to browse its history."));
     EXPECT_EQ(welcome->openRepositoryButton()->text(), "Open Repository…");
+    // The main action is drawn filled with the accent colour.
+    const QImage open = welcome->openRepositoryButton()->grab().toImage();
+    const QColor accent = welcome->palette().color(QPalette::Highlight);
+    int accented = 0;
+    for (int y = 0; y < open.height(); ++y)
+        for (int x = 0; x < open.width(); ++x) {
+            const QColor pixel = open.pixelColor(x, y);
+            accented += pixel.hsvSaturation() > 60 && qAbs(pixel.hsvHue() - accent.hsvHue()) < 20;
+        }
+    EXPECT_GT(accented, open.width() * open.height() / 3);
 
     // Cancelling the folder chooser changes nothing.
     welcome->openRepositoryButton()->click();

@@ -213,3 +213,12 @@ TEST(Sheets, ALongBranchNameWrapsInsideTheFixedWidth) {
         EXPECT_GE(label->height(), 2 * label->fontMetrics().height()) << label->text().toStdString();
     }
 }
+
+TEST(Sheets, CancelAndTheActionButtonDoNotTouch) {
+    TempRepo repo;
+    commitOnce(repo);
+    auto sheet = present<StashSheet>(RepositorySheet::stash(), loadedModel(repo));
+    const QRect cancel = sheet->cancelButton()->geometry();
+    const QRect action = sheet->actionButton()->geometry();
+    EXPECT_GE(action.left() - cancel.right(), 6);
+}

@@ -157,6 +157,7 @@ void GitHubAccountSettingsView::setMessage(const std::optional<QString>& message
     }
     if (QMessageBox* shown = presentedMessage()) {
         shown->setInformativeText(*message);
+        makePlainText(shown);
         return;
     }
     QMessageBox* box = makeAlert(this, tr("GitHub"), *message);

@@ -83,9 +83,18 @@ QString EmptyStateView::description() const {
 QPushButton* EmptyStateView::addAction(const QString& text, ActionStyle style) {
     auto* button = new QPushButton(text, m_actionRow);
     switch (style) {
-    case ActionStyle::Prominent:
+    case ActionStyle::Prominent: {
         button->setDefault(true);
+        // Filled with the accent colour, so the one main action stands out from the rest.
+        QPalette palette = button->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Button, palette.color(group, QPalette::Highlight));
+            palette.setColor(group, QPalette::ButtonText, palette.color(group, QPalette::HighlightedText));
+        }
+        button->setPalette(palette);
+        button->setMinimumHeight(button->sizeHint().height() + 4);
         break;
+    }
     case ActionStyle::Bordered:
         button->setAutoDefault(false);
         break;
