@@ -137,7 +137,7 @@ CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QStri
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_message->setContentsMargins(16, 16, 16, 16);
+    m_message->setMargin(16);
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_preambleLayout->addWidget(divider(m_preamble));
     m_preambleLayout->addWidget(m_message);

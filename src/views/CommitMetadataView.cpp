@@ -75,7 +75,11 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void ElidedLabel::updateElision() {
-    const QString shown = fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(0, width() - 2));
+    // The whole text whenever the label has its natural width: the eliding measure can differ
+    // from the advance by a pixel and would cut a text that fits.
+    const QString shown = width() >= sizeHint().width() ? m_fullText
+                                                        : fontMetrics().elidedText(m_fullText, Qt::ElideRight,
+                                                                                   std::max(0, width() - 2));
     if (shown != text())
         QLabel::setText(shown);
 }
@@ -185,7 +189,9 @@ CommitMetadataView::CommitMetadataView(const Commit& commit,
         addRow(tr("Parent Hash"), link, parentHash);
     }
     addRow(tr("Tree Hash"), text(commit.treeHash, true, mono), commit.treeHash);
-    row->addWidget(grid, 1);
+    // The grid at its natural width (narrower only when the column is), then the flexible space.
+    row->addWidget(grid, 0, Qt::AlignLeft | Qt::AlignTop);
+    row->addStretch(1);
 
     // The committer's avatar only when someone else committed; the author's overlaps it.
     auto* group = new QWidget(this);
@@ -210,7 +216,8 @@ void CommitMetadataView::addRow(const QString& label, QWidget* value, const QStr
     palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
     title->setPalette(palette);
     m_grid->addWidget(title, m_rowCount, 0, Qt::AlignRight | Qt::AlignVCenter);
-    m_grid->addWidget(value, m_rowCount, 1, Qt::AlignVCenter);
+    // Aligned, so that a fixed-width value (the ref badges) does not cap the whole column.
+    m_grid->addWidget(value, m_rowCount, 1, Qt::AlignLeft | Qt::AlignVCenter);
     ++m_rowCount;
     m_rows.append({label, text});
 }
