@@ -1,0 +1,297 @@
+#include "views/CommitDetailView.h"
+
+#include "app/SmallViews.h"
+#include "model/RepositoryModel.h"
+#include "platform/gui/EmptyStateView.h"
+#include "support/Await.h"
+#include "support/GTestQt.h"
+#include "support/TempRepo.h"
+#include "views/ChangedFilesModel.h"
+#include "views/ChangedFilesView.h"
+#include "views/CommitMetadataView.h"
+#include "views/DiffFetcher.h"
+#include "views/TreeBrowserView.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using RowKind = ChangedFilesModel::RowKind;
+
+namespace {
+
+FileChange counted(std::optional<qint64> additions, std::optional<qint64> deletions) {
+    FileChange change;
+    change.path = u"f"_s;
+    change.additions = additions;
+    change.deletions = deletions;
+    return change;
+}
+
+// A view on a commit of the repository, shown, with a tester on its files model; waits until
+// the commit and its changes have loaded (or failed).
+struct Shown {
+    std::shared_ptr<RepositoryModel> model;
+    std::unique_ptr<CommitDetailView> view;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    QStringList selected;
+
+    Shown(const TempRepo& repo, const QString& hash, bool withSelection = true) {
+        model = RepositoryModel::create(repo.path());
+        std::function<void(const QString&)> onSelect;
+        if (withSelection)
+            onSelect = [this](const QString& parent) { selected << parent; };
+        view = std::make_unique<CommitDetailView>(model, hash, onSelect);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            view->filesModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        view->resize(900, 700);
+        view->show();
+        EXPECT_TRUE(
+            waitUntil([this] { return view->errorMessage() || (view->commit() && loadedChanges()); }));
+    }
+
+    bool loadedChanges() const { return view->summaryLabel()->text() != CommitDetailView::summaryText({}); }
+    ChangedFilesModel* files() const { return view->filesModel(); }
+    void clickHeader(int file) {
+        ChangedFilesView* list = view->changesetView();
+        const QRect rect = list->visualRect(files()->index(files()->headerRow(file)));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QCoreApplication::processEvents();
+    }
+};
+
+QString lines(int count) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += u"line %1\n"_s.arg(i);
+    return text;
+}
+
+} // namespace
+
+TEST(CommitDetailView, SummaryText) {
+    const std::pair<QList<FileChange>, QString> cases[] = {
+        {{}, u"Showing 0 changed files with 0 additions and 0 deletions"_s},
+        {{counted(1, 1)}, u"Showing 1 changed file with 1 addition and 1 deletion"_s},
+        {{counted({}, {}), counted({}, {})}, u"Showing 2 changed files with 0 additions and 0 deletions"_s},
+        {{counted(10, 0), counted(3, 1), counted({}, {})},
+         u"Showing 3 changed files with 13 additions and 1 deletion"_s},
+        {{counted(1000, 2000)}, u"Showing 1 changed file with 1000 additions and 2000 deletions"_s},
+    };
+    for (const auto& [changes, text] : cases)
+        EXPECT_EQ(CommitDetailView::summaryText(changes), text);
+}
+
+TEST(CommitDetailView, ShowsTheCommitItsSummaryAndRowsFromGit) {
+    TempRepo repo;
+    repo.commitFile(u"a.txt"_s, "one\ntwo\n", u"First"_s);
+    repo.write(u"a.txt"_s, "one\nTWO\n");
+    repo.write(u"logo.png"_s, QByteArray("\x89PNG\0\0\x01", 7));
+    const QString hash = repo.commit(u"Second\n\nWith a body\nof two lines."_s);
+
+    Shown shown(repo, hash);
+    CommitDetailView& view = *shown.view;
+    ASSERT_FALSE(view.errorMessage());
+    EXPECT_EQ(view.hashLabel()->text(), hash.left(8));
+    EXPECT_EQ(view.currentContent(), view.changesetView());
+    EXPECT_EQ(view.messageLabel()->text(), u"Second\n\nWith a body\nof two lines."_s);
+    // The binary file adds no counts.
+    EXPECT_EQ(view.summaryLabel()->text(), u"Showing 2 changed files with 1 addition and 1 deletion"_s);
+    ASSERT_EQ(shown.files()->fileCount(), 2);
+    EXPECT_EQ(shown.files()->index(0).data().toString(), u"a.txt"_s);
+    EXPECT_EQ(ChangedFilesModel::countTexts(shown.files()->change(1)), std::nullopt);
+    // Showing a commit fetches no diff.
+    EXPECT_EQ(view.diffFetcher()->started(), 0);
+    EXPECT_EQ(view.expandAllButton()->text(), u"Expand All"_s);
+    EXPECT_TRUE(view.expandAllButton()->isEnabled());
+
+    shown.clickHeader(0);
+    ASSERT_TRUE(waitUntil([&] { return shown.files()->hasDiff(0); }));
+    QStringList texts;
+    for (int row = 1; row < shown.files()->rowsOfFile(0); ++row)
+        texts << shown.files()->index(row).data().toString();
+    EXPECT_EQ(texts, QStringList({u"@@ -1,2 +1,2 @@"_s, u"one"_s, u"two"_s, u"TWO"_s}));
+    EXPECT_EQ(view.expandAllButton()->text(), u"Expand All"_s);
+
+    // Expanding the last one by hand makes "Collapse All"; collapsing one undoes it.
+    shown.clickHeader(1);
+    EXPECT_EQ(view.expandAllButton()->text(), u"Collapse All"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown.files()->hasDiff(1); }));
+    EXPECT_EQ(shown.files()->rowKind(shown.files()->headerRow(1) + 1),
+              RowKind::Line); // "Binary files … differ"
+    shown.clickHeader(0);
+    EXPECT_EQ(view.expandAllButton()->text(), u"Expand All"_s);
+    view.expandAllButton()->click();
+    EXPECT_TRUE(view.allExpanded());
+    view.expandAllButton()->click();
+    EXPECT_EQ(shown.files()->expandedCount(), 0);
+    EXPECT_EQ(view.diffFetcher()->started(), 2);
+}
+
+TEST(CommitDetailView, ACommitWithoutChangesHasNothingToExpand) {
+    TempRepo repo;
+    repo.commitFile(u"a.txt"_s, "a\n", u"First"_s);
+    repo.git({u"commit"_s, u"-q"_s, u"--allow-empty"_s, u"-m"_s, u"Empty"_s});
+    const QString hash = repo.head();
+    auto model = RepositoryModel::create(repo.path());
+    CommitDetailView view(model, hash);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.commit().has_value(); }));
+    spinFor(100);
+    EXPECT_EQ(view.summaryLabel()->text(), u"Showing 0 changed files with 0 additions and 0 deletions"_s);
+    EXPECT_FALSE(view.expandAllButton()->isEnabled());
+    EXPECT_EQ(view.filesModel()->rowCount(), 0);
+}
+
+TEST(CommitDetailView, TreeAndBackReloadsTheExpandedRows) {
+    TempRepo repo;
+    repo.commitFile(u"a.txt"_s, "a\n", u"First"_s);
+    repo.write(u"a.txt"_s, "b\n");
+    repo.write(u"b.txt"_s, "b\n");
+    const QString hash = repo.commit(u"Second"_s);
+    Shown shown(repo, hash);
+    CommitDetailView& view = *shown.view;
+    shown.clickHeader(1);
+    ASSERT_TRUE(waitUntil([&] { return shown.files()->hasDiff(1); }));
+
+    view.tabButton(CommitDetailView::Tab::Tree)->click();
+    EXPECT_EQ(view.tab(), CommitDetailView::Tab::Tree);
+    ASSERT_NE(view.treeBrowser(), nullptr);
+    EXPECT_EQ(view.currentContent(), view.treeBrowser());
+    EXPECT_EQ(view.treeBrowser()->hash(), hash);
+
+    view.tabButton(CommitDetailView::Tab::Changeset)->click();
+    EXPECT_EQ(view.currentContent(), view.changesetView());
+    EXPECT_EQ(view.treeBrowser(), nullptr);
+    EXPECT_TRUE(shown.files()->isExpanded(1));
+    EXPECT_FALSE(shown.files()->isExpanded(0));
+    ASSERT_TRUE(waitUntil([&] { return shown.files()->hasDiff(1); }));
+    EXPECT_EQ(view.diffFetcher()->started(), 2);
+}
+
+TEST(CommitDetailView, AFailureShowsInPlaceOfTheContent) {
+    TempRepo repo;
+    repo.commitFile(u"a.txt"_s, "a\n", u"First"_s);
+    Shown shown(repo, u"0123456789abcdef0123456789abcdef01234567"_s);
+    EXPECT_FALSE(shown.view->commit());
+    ASSERT_TRUE(shown.view->errorMessage());
+    EXPECT_EQ(shown.view->currentContent(), shown.view->errorView());
+    EXPECT_EQ(shown.view->errorView()->title(), u"Unable to Load Commit"_s);
+    EXPECT_EQ(shown.view->errorView()->description(), *shown.view->errorMessage());
+    EXPECT_FALSE(shown.view->errorMessage()->isEmpty());
+    // The header keeps the hash; the picker stays usable, the error stays.
+    EXPECT_EQ(shown.view->hashLabel()->text(), u"01234567"_s);
+    shown.view->tabButton(CommitDetailView::Tab::Tree)->click();
+    EXPECT_EQ(shown.view->currentContent(), shown.view->errorView());
+}
+
+TEST(CommitDetailView, ParentLinksSelectOnlyWhereSelectingIsOffered) {
+    TempRepo repo;
+    const QString first = repo.commitFile(u"a.txt"_s, "a\n", u"First"_s);
+    const QString second = repo.commitFile(u"a.txt"_s, "b\n", u"Second"_s);
+    {
+        Shown shown(repo, second);
+        ASSERT_NE(shown.view->metadataView(), nullptr);
+        ASSERT_EQ(shown.view->metadataView()->parentButtons().size(), 1);
+        shown.view->metadataView()->parentButtons().at(0)->click();
+        EXPECT_EQ(shown.selected, QStringList{first});
+    }
+    Shown stash(repo, second, false);
+    ASSERT_EQ(stash.view->metadataView()->parentButtons().size(), 1);
+    QAbstractButton* link = stash.view->metadataView()->parentButtons().at(0);
+    EXPECT_TRUE(link->isEnabled());
+    link->click(); // does nothing, and does not crash
+    EXPECT_TRUE(stash.selected.isEmpty());
+}
+
+TEST(CommitDetailView, AViewClosedWhileGitRunsIsLeftAlone) {
+    TempRepo repo;
+    const QString hash = repo.commitFile(u"a.txt"_s, "a\n", u"First"_s);
+    auto model = RepositoryModel::create(repo.path());
+    for (int i = 0; i < 3; ++i) {
+        auto* view = new CommitDetailView(model, hash);
+        view->show();
+        delete view;
+    }
+    // The loads finish after their views are gone.
+    spinFor(300);
+}
+
+TEST(CommitMetadataView, RowsAndAvatars) {
+    TempRepo repo;
+    const QString root = repo.commitFile(u"a.txt"_s, "a\n", u"Root"_s);
+    repo.git({u"switch"_s, u"-q"_s, u"-c"_s, u"side"_s});
+    const QString side = repo.commitFile(u"b.txt"_s, "b\n", u"Side"_s);
+    repo.git({u"switch"_s, u"-q"_s, u"main"_s});
+    const QString mainTip = repo.commitFile(u"c.txt"_s, "c\n", u"Main"_s);
+    repo.git({u"merge"_s, u"-q"_s, u"--no-ff"_s, u"-m"_s, u"Merge"_s, u"side"_s});
+    const QString merge = repo.head();
+    for (int i = 0; i < 10; ++i)
+        repo.git({u"tag"_s, u"v%1"_s.arg(i), merge});
+    auto model = RepositoryModel::create(repo.path());
+
+    const Commit rootCommit = await(model->loadCommit(root));
+    CommitMetadataView rootView(rootCommit, {});
+    QStringList labels;
+    for (const auto& [label, text] : rootView.rows())
+        labels << label;
+    EXPECT_EQ(labels, QStringList({u"Author"_s, u"Author Date"_s, u"Committer"_s, u"Committer Date"_s,
+                                   u"Commit Hash"_s, u"Tree Hash"_s}));
+    EXPECT_EQ(rootView.rows().at(0).second,
+              rootCommit.authorName + u" <"_s + rootCommit.authorEmail + u">"_s);
+    EXPECT_EQ(rootView.rows().at(4).second, root);
+    EXPECT_EQ(rootView.rows().at(5).second, rootCommit.treeHash);
+
+    const Commit mergeCommit = await(model->loadCommit(merge));
+    CommitMetadataView mergeView(mergeCommit, {});
+    labels.clear();
+    QStringList parents;
+    for (const auto& [label, text] : mergeView.rows()) {
+        labels << label;
+        if (label == u"Parent Hash"_s)
+            parents << text;
+    }
+    EXPECT_EQ(labels.indexOf(u"Refs"_s), 4);
+    EXPECT_EQ(parents, QStringList({mainTip, side}));
+    QList<QAbstractButton*> links;
+    for (LinkButton* link : mergeView.parentButtons())
+        links << link;
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links.at(0)->text(), mainTip);
+    EXPECT_EQ(links.at(0)->toolTip(), u"Show parent commit"_s);
+    auto* badges = mergeView.findChild<RefBadgeList*>();
+    ASSERT_NE(badges, nullptr);
+    EXPECT_EQ(badges->limit(), 8);
+    EXPECT_EQ(RefBadgeList::overflowText(mergeCommit.refs, 8), u"+4"_s); // HEAD, main and ten tags
+
+    // Different e-mails, even only by case: the committer's avatar first, then the author's.
+    Commit people = rootCommit;
+    people.authorName = u"Ada"_s;
+    people.authorEmail = u"ada@example.com"_s;
+    people.committerName = u"Ada"_s;
+    people.committerEmail = u"Ada@example.com"_s;
+    CommitMetadataView twoAvatars(people, {});
+    ASSERT_EQ(twoAvatars.avatars().size(), 2);
+    EXPECT_EQ(twoAvatars.avatars().at(0)->email(), u"Ada@example.com"_s);
+    EXPECT_EQ(twoAvatars.avatars().at(1)->email(), u"ada@example.com"_s);
+    // Same e-mail under another name: the author's avatar alone.
+    people.committerEmail = people.authorEmail;
+    people.committerName = u"Someone Else"_s;
+    EXPECT_EQ(CommitMetadataView(people, {}).avatars().size(), 1);
+}
+
+TEST(CommitMetadataView, DatesCarrySecondsAndTheZoneInTheUsersLocale) {
+    const QDateTime date(QDate(2024, 3, 15), QTime(14, 5, 9), Qt::UTC);
+    EXPECT_EQ(CommitMetadataView::formatDate(date), u"March 15, 2024 2:05:09 PM UTC"_s);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(CommitMetadataView::formatDate(date), u"15. März 2024 14:05:09 UTC"_s);
+    QLocale::setDefault(before);
+}

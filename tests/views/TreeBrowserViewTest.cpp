@@ -1,0 +1,163 @@
+#include "views/TreeBrowserView.h"
+
+#include "git/GitParser.h"
+#include "model/RepositoryModel.h"
+#include "platform/gui/EmptyStateView.h"
+#include "support/Await.h"
+#include "support/GTestQt.h"
+#include "support/TempRepo.h"
+#include "views/TreeNodeModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList names(const TreeNodeModel& model, const QModelIndex& parent = {}) {
+    QStringList list;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        list << model.index(row, 0, parent).data().toString();
+    return list;
+}
+
+struct Browser {
+    std::shared_ptr<RepositoryModel> model;
+    std::unique_ptr<TreeBrowserView> view;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+
+    Browser(const TempRepo& repo, const QString& hash) {
+        model = RepositoryModel::create(repo.path());
+        view = std::make_unique<TreeBrowserView>(model, hash);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            view->treeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        view->resize(800, 500);
+        view->show();
+        EXPECT_TRUE(waitUntil([this] { return view->isTreeLoaded(); }));
+    }
+
+    // Picks the outline item as a click would.
+    void pick(const QString& path) {
+        const QModelIndex index = view->treeModel()->indexOfPath(path);
+        ASSERT_TRUE(index.isValid()) << path.toStdString();
+        view->outline()->setCurrentIndex(index);
+    }
+    QString shownText() {
+        EXPECT_TRUE(waitUntil([this] { return view->currentPane() == view->contentsView(); }));
+        return view->contentsView()->toPlainText();
+    }
+};
+
+} // namespace
+
+TEST(TreeBrowserView, OutlineOrderAndPane) {
+    TempRepo repo;
+    for (const char* path :
+         {"v10.txt", "v2.txt", "B.txt", "a.txt", "src/main.cpp", "Docs/guide.md", "src/lib/x.h"})
+        repo.write(QString::fromUtf8(path), QByteArray(path) + "\n");
+    const QString hash = repo.commit(u"Files"_s);
+    Browser browser(repo, hash);
+    TreeNodeModel& nodes = *browser.view->treeModel();
+
+    EXPECT_EQ(names(nodes),
+              QStringList({u"Docs"_s, u"src"_s, u"a.txt"_s, u"B.txt"_s, u"v2.txt"_s, u"v10.txt"_s}));
+    const QModelIndex src = nodes.indexOfPath(u"src"_s);
+    EXPECT_EQ(names(nodes, src), QStringList({u"lib"_s, u"main.cpp"_s}));
+    EXPECT_EQ(nodes.path(nodes.index(0, 0, nodes.index(0, 0, src))), u"src/lib/x.h"_s);
+    EXPECT_EQ(nodes.parent(nodes.indexOfPath(u"src/lib/x.h"_s)), nodes.indexOfPath(u"src/lib"_s));
+    EXPECT_TRUE(nodes.hasChildren(src));
+    EXPECT_FALSE(nodes.hasChildren(nodes.indexOfPath(u"a.txt"_s)));
+
+    EXPECT_EQ(browser.view->currentPane(), browser.view->placeholder());
+    EXPECT_EQ(browser.view->placeholder()->title(), u"Select a File"_s);
+    // A folder is selectable and shows the placeholder; a file inside it shows its text.
+    browser.pick(u"src"_s);
+    EXPECT_EQ(browser.view->selection(), u"src"_s);
+    EXPECT_EQ(browser.view->currentPane(), browser.view->placeholder());
+    browser.pick(u"src/main.cpp"_s);
+    EXPECT_EQ(browser.view->currentPane(), browser.view->progressView());
+    EXPECT_EQ(browser.shownText(), u"src/main.cpp\n"_s);
+    browser.pick(u"Docs"_s);
+    EXPECT_EQ(browser.view->currentPane(), browser.view->placeholder());
+}
+
+TEST(TreeBrowserView, AnEmptyTreeOrAFailedListingLeavesTheOutlineEmpty) {
+    TempRepo repo;
+    repo.git({u"commit"_s, u"-q"_s, u"--allow-empty"_s, u"-m"_s, u"Nothing"_s});
+    {
+        Browser browser(repo, repo.head());
+        EXPECT_EQ(browser.view->treeModel()->rowCount(), 0);
+        EXPECT_EQ(browser.view->currentPane(), browser.view->placeholder());
+    }
+    Browser missing(repo, u"0123456789abcdef0123456789abcdef01234567"_s);
+    EXPECT_EQ(missing.view->treeModel()->rowCount(), 0);
+    EXPECT_EQ(missing.view->currentPane(), missing.view->placeholder());
+}
+
+TEST(TreeBrowserView, FileContentCases) {
+    TempRepo repo;
+    repo.write(u"logo.png"_s, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12));
+    QByteArray big(600 * 1024, 'x');
+    for (int i = 1000; i < big.size(); i += 1000)
+        big[i] = '\n';
+    repo.write(u"big.txt"_s, big);
+    repo.write(u"latin1.txt"_s, "caf\xe9\n");
+    repo.write(u"gone.txt"_s, "soon missing\n");
+    const QString hash = repo.commit(u"Contents"_s);
+    const QString gone = repo.git({u"rev-parse"_s, hash + u":gone.txt"_s}).trimmed();
+    ASSERT_TRUE(QFile::remove(repo.filePath(u".git/objects/"_s + gone.left(2) + u'/' + gone.mid(2))));
+
+    Browser browser(repo, hash);
+    browser.pick(u"logo.png"_s);
+    EXPECT_EQ(browser.shownText(), u"Binary file (12 bytes)"_s);
+    browser.pick(u"latin1.txt"_s);
+    EXPECT_EQ(browser.shownText(), u"caf\uFFFD\n"_s);
+    browser.pick(u"big.txt"_s);
+    const QString text = browser.shownText();
+    EXPECT_TRUE(text.endsWith(u"\n\n… file truncated"_s));
+    EXPECT_EQ(text.size(), 524288 + QString(u"\n\n… file truncated"_s).size());
+    // A file that cannot be read shows git's message in its place.
+    browser.pick(u"gone.txt"_s);
+    const QString failure = browser.shownText();
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_NE(failure, u"soon missing\n"_s);
+}
+
+TEST(TreeBrowserView, OnlyTheFileStillSelectedFillsThePane) {
+    TempRepo repo;
+    repo.write(u"big.txt"_s, QByteArray(400 * 1024, 'b'));
+    repo.write(u"small.txt"_s, "small\n");
+    const QString hash = repo.commit(u"Two"_s);
+    Browser browser(repo, hash);
+    // Both reads are in flight at once; whichever ends last, the pane shows the selected file.
+    browser.pick(u"big.txt"_s);
+    browser.pick(u"small.txt"_s);
+    EXPECT_EQ(browser.shownText(), u"small\n"_s);
+    spinFor(300);
+    EXPECT_EQ(browser.view->contentsView()->toPlainText(), u"small\n"_s);
+    EXPECT_EQ(browser.view->contents(), u"small\n"_s);
+}
+
+TEST(TreeNodeModel, AHundredThousandFilesAreOneFlatTable) {
+    QStringList paths;
+    paths.reserve(100000);
+    for (int dir = 0; dir < 100; ++dir)
+        for (int file = 0; file < 1000; ++file)
+            paths << u"d%1/sub%2/f%3.txt"_s.arg(dir).arg(file % 10).arg(file);
+    TreeNodeModel model;
+    model.setTree(GitParser::buildFileTree(paths), QSet<QString>(paths.cbegin(), paths.cend()));
+    ASSERT_EQ(model.rowCount(), 100);
+    EXPECT_EQ(model.index(2, 0).data().toString(), u"d2"_s);
+    const QModelIndex file = model.indexOfPath(u"d99/sub9/f999.txt"_s);
+    ASSERT_TRUE(file.isValid());
+    EXPECT_EQ(model.path(file), u"d99/sub9/f999.txt"_s);
+    EXPECT_EQ(model.path(model.parent(model.parent(file))), u"d99"_s);
+    EXPECT_EQ(model.rowCount(model.parent(file)), 100);
+    EXPECT_TRUE(model.isFile(u"d0/sub0/f0.txt"_s));
+    EXPECT_FALSE(model.isFile(u"d0/sub0"_s));
+}
