@@ -31,9 +31,10 @@ const QByteArray refusedProse =
     "  - The github.com token in /home/u/.config/gh/hosts.yml is no longer valid.\n";
 
 // The browser login of a current gh: a code, then it waits for the newline and exits with 0.
+// Both lines in one write, so the code and the address arrive together.
 const QByteArray browserLogin = "case \"$*\" in auth\\ login*)\n"
-                                "  echo '! One-time code (ABCD-1234) copied to clipboard'\n"
-                                "  echo 'Open https://github.com/login/device?from=gh in your browser'\n"
+                                "  printf '! One-time code (ABCD-1234) copied to clipboard\\nOpen "
+                                "https://github.com/login/device?from=gh in your browser\\n'\n"
                                 "  read line; echo \"read:$line\" >> \"$dir/stdin.log\"; exit 0;;\n"
                                 "esac\n";
 

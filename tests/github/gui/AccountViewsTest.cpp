@@ -296,17 +296,19 @@ TEST(GitHubAccountSettings, RowsFollowTheStatus) {
 TEST(GitHubAccountSettings, EveryShowingRefreshesAndSignOutNamesTheCurrentAccount) {
     Account account(statusAnswer("octocat", "error", ""));
     auto view = std::make_unique<GitHubAccountSettingsView>(account.model());
+    const auto statusRuns = [&account] {
+        int runs = 0;
+        for (const QStringList& run : account.gh.runs())
+            runs += run.join(' ').startsWith(statusPrefix);
+        return runs;
+    };
     view->show();
+    ASSERT_TRUE(waitUntil([&] { return account.model()->status().kind() == Status::Kind::Invalid; }));
+    EXPECT_EQ(statusRuns(), 1);
     view->hide();
     view->show();
-    ASSERT_TRUE(waitUntil([&] {
-        int refreshes = 0;
-        for (const QStringList& run : account.gh.runs())
-            refreshes += run.join(' ').startsWith(statusPrefix);
-        return refreshes == 2;
-    }));
-    ASSERT_TRUE(waitUntil([&] { return account.model()->status().kind() == Status::Kind::Invalid; }));
-
+    ASSERT_TRUE(waitUntil([&] { return statusRuns() == 2; })) << "showing again refreshes again";
+    spinFor(50);
     buttonTitled(view->section(), "Remove Account")->click();
     QMessageBox* box = view->presentedConfirmation();
     ASSERT_NE(box, nullptr);
