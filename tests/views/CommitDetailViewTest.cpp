@@ -135,6 +135,29 @@ TEST(CommitDetailView, ShowsTheCommitItsSummaryAndRowsFromGit) {
     EXPECT_EQ(view.diffFetcher()->started(), 2);
 }
 
+TEST(CommitDetailView, ExpandAllOnAHugeCommitRunsOnlyAFewGits) {
+    TempRepo repo;
+    repo.commitFile(u"README"_s, "x\n", u"First"_s);
+    for (int i = 0; i < 3000; ++i)
+        repo.write(u"files/f%1.txt"_s.arg(i), lines(3).toUtf8());
+    const QString hash = repo.commit(u"Many"_s);
+    Shown shown(repo, hash);
+    ASSERT_EQ(shown.files()->fileCount(), 3000);
+    EXPECT_EQ(shown.view->summaryLabel()->text(),
+              u"Showing 3000 changed files with 9000 additions and 0 deletions"_s);
+
+    shown.view->expandAllButton()->click();
+    EXPECT_EQ(shown.view->expandAllButton()->text(), u"Collapse All"_s);
+    EXPECT_LE(shown.view->diffFetcher()->running(), DiffFetcher::maxRunning);
+    ASSERT_TRUE(
+        waitUntil([&] { return shown.files()->hasDiff(0) && shown.view->diffFetcher()->running() == 0; }));
+    // Only the files in sight were fetched, never more than four at once.
+    EXPECT_LE(shown.view->diffFetcher()->mostRunning(), DiffFetcher::maxRunning);
+    EXPECT_GT(shown.view->diffFetcher()->started(), 0);
+    EXPECT_LT(shown.view->diffFetcher()->started(), 40);
+    EXPECT_FALSE(shown.files()->hasDiff(2999));
+}
+
 TEST(CommitDetailView, ACommitWithoutChangesHasNothingToExpand) {
     TempRepo repo;
     repo.commitFile(u"a.txt"_s, "a\n", u"First"_s);
