@@ -128,7 +128,7 @@ void ContentView::presentSignIn() {
     if (m_signIn->isShowing())
         return;
     // Built fresh for every presentation, so it starts in its initial state.
-    auto* sheet = new GitHubSignInSheet(m_appState->gitHubAccount(), this);
+    auto* sheet = new GitHubSignInSheet(m_appState->gitHubAccount(), m_appState, this);
     m_signIn->present(sheet, [this](QDialog*, int) {
         m_appState->setIsShowingGitHubSignIn(false);
         signInSheetDismissed();

@@ -2,6 +2,7 @@
 
 #include "app/SmallViews.h"
 #include "github/GitHubAccountModel.h"
+#include "help/gui/HelpButton.h"
 #include "platform/PlatformText.h"
 #include "platform/gui/BusyIndicator.h"
 #include "platform/gui/Clipboard.h"
@@ -35,9 +36,10 @@ QFont scaledFont(const QFont& base, qreal factor, QFont::Weight weight) {
 
 } // namespace
 
-GitHubSignInSheet::GitHubSignInSheet(GitHubAccountModel* account, QWidget* parent)
+GitHubSignInSheet::GitHubSignInSheet(GitHubAccountModel* account, AppState* appState, QWidget* parent)
     : QDialog(parent)
     , m_account(account)
+    , m_appState(appState)
     , m_layout(new QVBoxLayout(this)) {
     setWindowTitle(tr("Sign In to GitHub"));
     setWindowModality(Qt::WindowModal);
@@ -275,6 +277,11 @@ QWidget* GitHubSignInSheet::makeForm() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 4, 0, 0);
+    if (m_appState) {
+        auto* help = new HelpButton(HelpTopic::GitHubAccount, m_appState, m_content);
+        help->setObjectName(QStringLiteral("helpButton"));
+        buttons->addWidget(help);
+    }
     buttons->addStretch(1);
     m_cancelButton = addButton(buttons, tr("Cancel"));
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);

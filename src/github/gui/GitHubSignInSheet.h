@@ -1,14 +1,14 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QUrl>
 
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QPushButton>
-
+class AppState;
 class GitHubAccountModel;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -21,7 +21,9 @@ class GitHubSignInSheet : public QDialog {
 public:
     enum class Method { Browser, Token };
 
-    explicit GitHubSignInSheet(GitHubAccountModel* account, QWidget* parent = nullptr);
+    // The state, when given, lets the sheet's help button open the manual.
+    explicit GitHubSignInSheet(GitHubAccountModel* account, AppState* appState = nullptr,
+                               QWidget* parent = nullptr);
 
     Method method() const { return m_method; }
     void setMethod(Method method);
@@ -61,6 +63,7 @@ private:
     void fitHeight();
 
     GitHubAccountModel* m_account;
+    AppState* m_appState;
     Method m_method = Method::Browser;
     QString m_token;
     bool m_configureGit = true;

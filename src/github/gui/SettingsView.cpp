@@ -31,7 +31,7 @@ SettingsView::SettingsView(AppState* appState, QWidget* parent)
     setFixedSize(520, 340);
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
-    tabs->addTab(new GitHubAccountSettingsView(m_appState->gitHubAccount(), tabs),
+    tabs->addTab(new GitHubAccountSettingsView(m_appState->gitHubAccount(), m_appState, tabs),
                  symbolIcon(QStringLiteral("person.crop.circle")), tr("Accounts"));
     layout->addWidget(tabs);
 }
@@ -57,9 +57,11 @@ QHBoxLayout* buttonRow(QPushButton* leading, QPushButton* trailing) {
 
 } // namespace
 
-GitHubAccountSettingsView::GitHubAccountSettingsView(GitHubAccountModel* account, QWidget* parent)
+GitHubAccountSettingsView::GitHubAccountSettingsView(GitHubAccountModel* account, AppState* appState,
+                                                     QWidget* parent)
     : QWidget(parent)
     , m_account(account)
+    , m_appState(appState)
     , m_group(new QGroupBox(tr("GitHub"), this))
     , m_groupLayout(new QVBoxLayout(m_group))
     , m_signIn(new Presentation(this))
@@ -123,7 +125,7 @@ void GitHubAccountSettingsView::setIsShowingSignIn(bool showing) {
         m_signIn->dismiss();
         return;
     }
-    m_signIn->present(new GitHubSignInSheet(m_account, this),
+    m_signIn->present(new GitHubSignInSheet(m_account, m_appState, this),
                       [this](QDialog*, int) { m_isShowingSignIn = false; });
 }
 

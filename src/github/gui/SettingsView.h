@@ -25,7 +25,7 @@ private:
 class GitHubAccountSettingsView : public QWidget {
     Q_OBJECT
 public:
-    explicit GitHubAccountSettingsView(GitHubAccountModel* account, QWidget* parent = nullptr);
+    GitHubAccountSettingsView(GitHubAccountModel* account, AppState* appState, QWidget* parent = nullptr);
 
     bool isShowingSignIn() const { return m_isShowingSignIn; }
     bool isConfirmingSignOut() const { return m_isConfirmingSignOut; }
@@ -54,6 +54,7 @@ private:
     void checkAgain();
 
     GitHubAccountModel* m_account;
+    AppState* m_appState;
     bool m_isShowingSignIn = false;
     bool m_isConfirmingSignOut = false;
     std::optional<QString> m_message;

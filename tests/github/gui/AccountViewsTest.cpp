@@ -3,6 +3,7 @@
 #include "github/gui/GitHubAccountFooter.h"
 #include "github/gui/GitHubSignInSheet.h"
 #include "github/gui/SettingsView.h"
+#include "help/gui/HelpButton.h"
 #include "model/AppState.h"
 #include "support/Await.h"
 #include "support/FakeGh.h"
@@ -134,7 +135,10 @@ TEST(GitHubAccountFooter, ShowsTheOneControlThatFitsTheStatus) {
 
 TEST(GitHubSignInSheet, TheSignInButtonFollowsTheMethodAndTheToken) {
     Account account;
-    GitHubSignInSheet sheet(account.model());
+    GitHubSignInSheet sheet(account.model(), &account.state);
+    auto* help = sheet.findChild<HelpButton*>("helpButton");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->topic(), HelpTopic::GitHubAccount);
     EXPECT_EQ(sheet.signInButton()->text(), "Sign In with Browser");
     EXPECT_TRUE(sheet.signInButton()->isEnabled());
     EXPECT_EQ(sheet.tokenField(), nullptr);
@@ -271,7 +275,7 @@ TEST(GitHubAccountSettings, RowsFollowTheStatus) {
     };
     for (const Case& c : cases) {
         Account account(c.statusOutput, c.exitCode);
-        GitHubAccountSettingsView view(account.model());
+        GitHubAccountSettingsView view(account.model(), &account.state);
         view.show();
         ASSERT_TRUE(waitUntil([&] { return account.model()->status().kind() != Status::Kind::Checking; }))
             << c.what;
@@ -281,7 +285,7 @@ TEST(GitHubAccountSettings, RowsFollowTheStatus) {
     }
 
     AppState missing(std::nullopt);
-    GitHubAccountSettingsView view(missing.gitHubAccount());
+    GitHubAccountSettingsView view(missing.gitHubAccount(), &missing);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return missing.gitHubAccount()->status() == Status::ghMissing(); }));
     EXPECT_EQ(visibleButtonTitles(view.section()), (QStringList{"Download GitHub CLI…", "Check Again"}))
@@ -295,7 +299,7 @@ TEST(GitHubAccountSettings, RowsFollowTheStatus) {
 
 TEST(GitHubAccountSettings, EveryShowingRefreshesAndSignOutNamesTheCurrentAccount) {
     Account account(statusAnswer("octocat", "error", ""));
-    auto view = std::make_unique<GitHubAccountSettingsView>(account.model());
+    auto view = std::make_unique<GitHubAccountSettingsView>(account.model(), &account.state);
     const auto statusRuns = [&account] {
         int runs = 0;
         for (const QStringList& run : account.gh.runs())
@@ -336,7 +340,7 @@ TEST(GitHubAccountSettings, EveryShowingRefreshesAndSignOutNamesTheCurrentAccoun
 TEST(GitHubAccountSettings, CredentialHelperOutcomeIsShownInTheAlert) {
     Account account(statusAnswer("octocat", "success", ""));
     account.gh.reply("auth setup-git", "");
-    GitHubAccountSettingsView view(account.model());
+    GitHubAccountSettingsView view(account.model(), &account.state);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return account.model()->status().isSignedIn(); }));
 
