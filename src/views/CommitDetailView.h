@@ -91,7 +91,7 @@ private:
     QWidget* m_loadingView;
     ChangedFilesModel* m_files;
     ChangedFilesView* m_changeset;
-    DiffFetcher* m_fetcher;
+    DiffFetcher* m_fetcher = nullptr;
     QWidget* m_preamble;
     QVBoxLayout* m_preambleLayout;
     CommitMetadataView* m_metadata = nullptr;
