@@ -103,17 +103,18 @@ void RefContextMenu::rebuild() {
     if (current && !item.isCurrent) {
         const QString cur = current->ref.name;
         addEntry(tr("Merge %1 into %2").arg(quoted(x), quoted(cur)), [model, item] {
-            run(model, item, [](RepositoryModel& m, const SidebarRef& r) { return m.merge(r.ref.name); });
+            run(model, item, [](RepositoryModel& m, const SidebarRef& r) { return m.merge(r.ref); });
         });
         if (kind != RefKind::Tag)
             addEntry(tr("Rebase %1 onto %2").arg(quoted(cur), quoted(x)), [model, item] {
-                run(model, item,
-                    [](RepositoryModel& m, const SidebarRef& r) { return m.rebase(r.ref.name); });
+                run(model, item, [](RepositoryModel& m, const SidebarRef& r) { return m.rebase(r.ref); });
             });
     }
     addSeparator();
-    addEntry(tr("New Branch from %1").arg(quoted(x)) + ellipsis,
-             [model, x] { model->setActiveSheet(RepositorySheet::newBranch(x)); });
+    // The start point goes to git in full; the sheet shows the short name.
+    addEntry(tr("New Branch from %1").arg(quoted(x)) + ellipsis, [model, fullName = item.ref.fullName] {
+        model->setActiveSheet(RepositorySheet::newBranch(fullName));
+    });
 
     switch (kind) {
     case RefKind::LocalBranch:

@@ -28,6 +28,10 @@ QString trimmed(const QString& text) {
 
 // A full commit hash is shown by its first 8 characters.
 QString shortStartPoint(const QString& startPoint) {
+    // A ref's full name shows as its short name.
+    if (startPoint.startsWith(u"refs/"))
+        if (const std::optional<GitRef> ref = GitRef::fromFullName(startPoint))
+            return ref->name;
     return startPoint.size() == 40 ? startPoint.left(8) : startPoint;
 }
 

@@ -645,7 +645,8 @@ QStringList RepositoryModel::pushArguments(bool force) const {
         const std::optional<QString> remote = preferredRemote();
         if (!remote)
             throw GitError(u"This repository has no remotes to push to."_s);
-        arguments << u"--set-upstream"_s << u"--end-of-options"_s << *remote << branch->ref.name;
+        // In full, so that a tag of the same name is not what gets pushed.
+        arguments << u"--set-upstream"_s << u"--end-of-options"_s << *remote << branch->ref.fullName;
     }
     return arguments;
 }

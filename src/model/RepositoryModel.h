@@ -252,8 +252,9 @@ public:
     QCoro::Task<> createBranch(QString name, std::optional<QString> startPoint, bool checkOut);
     QCoro::Task<> deleteBranch(SidebarRef ref, bool force);
     QCoro::Task<> deleteRemoteBranch(SidebarRef ref);
-    QCoro::Task<> merge(QString name);
-    QCoro::Task<> rebase(QString name);
+    // The ref goes to git by its full name; texts show its short name.
+    QCoro::Task<> merge(GitRef ref);
+    QCoro::Task<> rebase(GitRef ref);
     QCoro::Task<> createTag(QString name, QString target, QString message);
     QCoro::Task<> deleteTag(QString name);
     QCoro::Task<> pushTag(QString name);

@@ -60,6 +60,43 @@ QString localBranchName(const QString& name, const QStringList& remotes) {
     return pieces.isEmpty() ? name : pieces.last();
 }
 
+// The title git writes when it merges the ref by its short name ("Merge branch 'release'", with
+// " into <branch>" where git adds it). The merge itself names the ref in full, which would otherwise
+// show in the title. None for kinds git has no title of its own for, or when the ref cannot be read.
+QCoro::Task<std::optional<QString>> mergeTitle(GitClient git, GitRef ref) {
+    QString label;
+    switch (ref.kind) {
+    case RefKind::LocalBranch:
+        label = u"branch"_s;
+        break;
+    case RefKind::RemoteBranch:
+        label = u"remote-tracking branch"_s;
+        break;
+    case RefKind::Tag:
+        label = u"tag"_s;
+        break;
+    case RefKind::Head:
+    case RefKind::Other:
+        co_return std::nullopt;
+    }
+    const QSet<int> success{0};
+    try {
+        const QStringList resolve{u"rev-parse"_s, u"--verify"_s, u"-q"_s, ref.fullName};
+        const QString hash = (co_await git.run(resolve, std::nullopt, success)).trimmed();
+        // The line that `git merge` itself hands to fmt-merge-msg for the name.
+        const std::optional<QByteArray> line =
+            (hash + u"\t\t"_s + label + u" '"_s + ref.name + u"' of .\n"_s).toUtf8();
+        const QStringList format{u"fmt-merge-msg"_s, u"--no-log"_s};
+        const QString message = co_await git.run(format, line, success);
+        const QString title = message.section(u'\n', 0, 0).trimmed();
+        if (title.isEmpty())
+            co_return std::nullopt;
+        co_return title;
+    } catch (const GitError&) {
+        co_return std::nullopt;
+    }
+}
+
 // The forced delete a confirmation runs; a model that is gone by then is left alone.
 QCoro::Task<> forceDeleteBranch(std::weak_ptr<RepositoryModel> weak, SidebarRef ref) {
     if (auto model = weak.lock())
@@ -71,8 +108,10 @@ QCoro::Task<> forceDeleteBranch(std::weak_ptr<RepositoryModel> weak, SidebarRef 
 QCoro::Task<> RepositoryModel::checkout(SidebarRef ref) {
     auto self = shared_from_this();
     const QString name = ref.ref.name;
+    const QString fullName = ref.ref.fullName;
     const RefKind kind = ref.ref.kind;
-    const OperationWork work = [this, name, kind]() -> QCoro::Task<> {
+    // Where git reads a revision, the ref goes by its full name: a tag and a branch may share a name.
+    const OperationWork work = [this, name, fullName, kind]() -> QCoro::Task<> {
         QStringList arguments{u"switch"_s};
         switch (kind) {
         case RefKind::LocalBranch:
@@ -87,13 +126,13 @@ QCoro::Task<> RepositoryModel::checkout(SidebarRef ref) {
             if (exists)
                 arguments << endOfOptions << local;
             else
-                arguments << u"--track"_s << endOfOptions << name;
+                arguments << u"--track"_s << endOfOptions << fullName;
             break;
         }
         case RefKind::Head:
         case RefKind::Tag:
         case RefKind::Other:
-            arguments << u"--detach"_s << endOfOptions << name;
+            arguments << u"--detach"_s << endOfOptions << fullName;
             break;
         }
         co_await runGit(arguments);
@@ -148,22 +187,29 @@ QCoro::Task<> RepositoryModel::deleteRemoteBranch(SidebarRef ref) {
     const auto split = splitRemoteBranch(ref.ref.name, remotes());
     if (!split)
         co_return;
-    const QStringList arguments{u"push"_s, u"--delete"_s, endOfOptions, split->first, split->second};
+    const QStringList arguments{u"push"_s, u"--delete"_s, endOfOptions, split->first,
+                                u"refs/heads/"_s + split->second};
     const OperationWork work = gitWork(this, arguments);
     co_await performOperation(u"Deleting remote branch…"_s, Reloads::All, work);
 }
 
-QCoro::Task<> RepositoryModel::merge(QString name) {
+QCoro::Task<> RepositoryModel::merge(GitRef ref) {
     auto self = shared_from_this();
-    const QStringList arguments{u"merge"_s, u"--no-edit"_s, endOfOptions, name};
-    const OperationWork work = gitWork(this, arguments);
-    const QString progress = u"Merging "_s + name + u"…"_s;
+    const OperationWork work = [this, ref]() -> QCoro::Task<> {
+        QStringList arguments{u"merge"_s, u"--no-edit"_s};
+        const std::optional<QString> title = co_await mergeTitle(git(), ref);
+        if (title)
+            arguments << u"-m"_s << *title;
+        arguments << endOfOptions << ref.fullName;
+        co_await runGit(arguments);
+    };
+    const QString progress = u"Merging "_s + ref.name + u"…"_s;
     co_await performOperation(progress, Reloads::All, work);
 }
 
-QCoro::Task<> RepositoryModel::rebase(QString name) {
+QCoro::Task<> RepositoryModel::rebase(GitRef ref) {
     auto self = shared_from_this();
-    const QStringList arguments{u"rebase"_s, endOfOptions, name};
+    const QStringList arguments{u"rebase"_s, endOfOptions, ref.fullName};
     const OperationWork work = gitWork(this, arguments);
     co_await performOperation(u"Rebasing…"_s, Reloads::All, work);
 }

@@ -121,7 +121,7 @@ TEST(RefContextMenu, FollowsTheCurrentBranchAndStaysEnabledWhileBusy) {
     entry(remote, "New Branch from “origin/dev”…")->trigger();
     ASSERT_TRUE(model->activeSheet().has_value());
     EXPECT_EQ(model->activeSheet()->kind, RepositorySheet::Kind::NewBranch);
-    EXPECT_EQ(model->activeSheet()->startPoint, std::optional<QString>("origin/dev"));
+    EXPECT_EQ(model->activeSheet()->startPoint, std::optional<QString>("refs/remotes/origin/dev"));
 }
 
 TEST(RefContextMenu, AnAmpersandInANameIsNoMnemonic) {

@@ -58,7 +58,10 @@ TEST(Sheets, NewBranchShowsItsBaseAndCreatesFromTheFullStartPoint) {
     struct Case {
         std::optional<QString> startPoint;
         QString basedOn;
-    } cases[] = {{hash, hash.left(8)}, {"origin/dev", "origin/dev"}, {std::nullopt, "main"}};
+    } cases[] = {{hash, hash.left(8)},
+                 {"origin/dev", "origin/dev"},
+                 {"refs/remotes/origin/dev", "origin/dev"},
+                 {std::nullopt, "main"}};
     for (const Case& c : cases) {
         auto sheet = present<NewBranchSheet>(RepositorySheet::newBranch(c.startPoint), model);
         EXPECT_EQ(sheet->basedOnLabel()->text(), c.basedOn);

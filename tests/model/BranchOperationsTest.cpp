@@ -54,7 +54,7 @@ TEST_F(BranchOperationsTest, CheckoutChoosesTheSwitchByRefKind) {
     const SidebarRef remote = row(*model, QStringLiteral("refs/remotes/origin/feature/x"));
     await(model->checkout(remote));
     EXPECT_TRUE(ran({QStringLiteral("switch"), QStringLiteral("--track"), QStringLiteral("--end-of-options"),
-                     QStringLiteral("origin/feature/x")}));
+                     QStringLiteral("refs/remotes/origin/feature/x")}));
     EXPECT_EQ(currentBranchName(), QStringLiteral("feature/x"));
 
     // Now it exists, so the same row switches to it.
@@ -66,7 +66,7 @@ TEST_F(BranchOperationsTest, CheckoutChoosesTheSwitchByRefKind) {
 
     await(model->checkout(row(*model, QStringLiteral("refs/tags/v1"))));
     EXPECT_TRUE(ran({QStringLiteral("switch"), QStringLiteral("--detach"), QStringLiteral("--end-of-options"),
-                     QStringLiteral("v1")}));
+                     QStringLiteral("refs/tags/v1")}));
     EXPECT_TRUE(currentBranchName().isEmpty());
 
     EXPECT_FALSE(model->operationError());
@@ -88,14 +88,16 @@ TEST_F(BranchOperationsTest, NamesThatLookLikeOptionsStayNames) {
 
     // Rebasing onto it must not run the command hidden in its name.
     await(model->checkout(row(*model, QStringLiteral("refs/heads/main"))));
-    await(model->rebase(execBranch));
-    EXPECT_TRUE(ran({QStringLiteral("rebase"), QStringLiteral("--end-of-options"), execBranch}));
+    const GitRef exec = row(*model, QStringLiteral("refs/heads/") + execBranch).ref;
+    await(model->rebase(exec));
+    EXPECT_TRUE(ran({QStringLiteral("rebase"), QStringLiteral("--end-of-options"), exec.fullName}));
     EXPECT_FALSE(QFile::exists(repo.filePath(QStringLiteral("PWNED"))));
     EXPECT_EQ(repo.head(), repo.git({QStringLiteral("rev-parse"), QStringLiteral("ahead")}).trimmed());
 
-    await(model->merge(execBranch));
-    EXPECT_TRUE(ran({QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("--end-of-options"),
-                     execBranch}));
+    await(model->merge(exec));
+    EXPECT_TRUE(ran({QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("-m"),
+                     QStringLiteral("Merge branch '") + execBranch + QStringLiteral("'"),
+                     QStringLiteral("--end-of-options"), exec.fullName}));
 
     await(model->checkout(row(*model, QStringLiteral("refs/heads/") + execBranch)));
     EXPECT_EQ(currentBranchName(), execBranch);
@@ -210,13 +212,13 @@ TEST_F(BranchOperationsTest, RemoteBranchesSplitAtTheLongestRemoteName) {
 
     await(model->deleteRemoteBranch(row(*model, QStringLiteral("refs/remotes/my/fork/x"))));
     EXPECT_TRUE(ran({QStringLiteral("push"), QStringLiteral("--delete"), QStringLiteral("--end-of-options"),
-                     QStringLiteral("my/fork"), QStringLiteral("x")}));
+                     QStringLiteral("my/fork"), QStringLiteral("refs/heads/x")}));
     EXPECT_FALSE(remoteHas(fork, QStringLiteral("refs/heads/x")));
     EXPECT_TRUE(remoteHas(my, QStringLiteral("refs/heads/fork/x")));
 
     await(model->deleteRemoteBranch(row(*model, QStringLiteral("refs/remotes/origin/feature/x"))));
     EXPECT_TRUE(ran({QStringLiteral("push"), QStringLiteral("--delete"), QStringLiteral("--end-of-options"),
-                     QStringLiteral("origin"), QStringLiteral("feature/x")}));
+                     QStringLiteral("origin"), QStringLiteral("refs/heads/feature/x")}));
     EXPECT_FALSE(remoteHas(origin, QStringLiteral("refs/heads/feature/x")));
     EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
     EXPECT_EQ(activities.mid(1), QStringList(2, QStringLiteral("Deleting remote branch…")));
@@ -238,19 +240,87 @@ TEST_F(BranchOperationsTest, MergeAndRebaseShowTheirProgressAndConflicts) {
     repo.commitFile(QStringLiteral("x.txt"), "clash\n", QStringLiteral("clash"));
     loadAll(*model);
 
-    await(model->rebase(QStringLiteral("origin/main")));
-    EXPECT_TRUE(
-        ran({QStringLiteral("rebase"), QStringLiteral("--end-of-options"), QStringLiteral("origin/main")}));
+    await(model->rebase(row(*model, QStringLiteral("refs/remotes/origin/main")).ref));
+    EXPECT_TRUE(ran({QStringLiteral("rebase"), QStringLiteral("--end-of-options"),
+                     QStringLiteral("refs/remotes/origin/main")}));
     EXPECT_FALSE(model->operationError());
 
-    await(model->merge(QStringLiteral("origin/feature/x")));
-    EXPECT_TRUE(ran({QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("--end-of-options"),
-                     QStringLiteral("origin/feature/x")}));
+    await(model->merge(row(*model, QStringLiteral("refs/remotes/origin/feature/x")).ref));
+    // The message git prepares is the one it writes for the short name.
+    const QString title = QStringLiteral("Merge remote-tracking branch 'origin/feature/x' into clash");
+    EXPECT_TRUE(ran({QStringLiteral("merge"), QStringLiteral("--no-edit"), QStringLiteral("-m"), title,
+                     QStringLiteral("--end-of-options"), QStringLiteral("refs/remotes/origin/feature/x")}));
+    QFile mergeMessage(repo.path() + QStringLiteral("/.git/MERGE_MSG"));
+    ASSERT_TRUE(mergeMessage.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(mergeMessage.readLine()).trimmed(), title);
     EXPECT_TRUE(model->operationError());
     EXPECT_EQ(model->operationState(), RepositoryOperationState::Merging);
     EXPECT_TRUE(reloadedEverything());
     EXPECT_EQ(activities,
               (QStringList{QStringLiteral("Rebasing…"), QStringLiteral("Merging origin/feature/x…")}));
+}
+
+TEST_F(BranchOperationsTest, ABranchAndATagOfTheSameNameAreNeverConfused) {
+    // The tag release is main's tip; the branch release has a commit of its own.
+    const QString tagged = repo.commitFile(QStringLiteral("t.txt"), "t\n", QStringLiteral("tagged"));
+    repo.git({QStringLiteral("tag"), QStringLiteral("release")});
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("release"),
+              base});
+    const QString onBranch = repo.commitFile(QStringLiteral("r.txt"), "r\n", QStringLiteral("on release"));
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+    loadAll(*model);
+    const SidebarRef branch = row(*model, QStringLiteral("refs/heads/release"));
+    const SidebarRef tag = row(*model, QStringLiteral("refs/tags/release"));
+    const auto isAncestor = [&](const QString& commit) {
+        return repo.gitStatus({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), commit,
+                               QStringLiteral("HEAD")}) == 0;
+    };
+    const auto backToTagged = [&] {
+        repo.git(
+            {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("main")});
+        repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), tagged});
+    };
+
+    // Merge writes git's own message for the branch.
+    await(model->merge(branch.ref));
+    EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
+    EXPECT_EQ(repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%P%n%s")}),
+              tagged + QStringLiteral(" ") + onBranch + QStringLiteral("\nMerge branch 'release'\n"));
+    backToTagged();
+
+    await(model->rebase(branch.ref));
+    EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
+    EXPECT_TRUE(isAncestor(onBranch));
+    backToTagged();
+
+    // The tag row detaches at the tag.
+    await(model->checkout(tag));
+    EXPECT_EQ(repo.head(), tagged);
+    EXPECT_TRUE(currentBranchName().isEmpty());
+    backToTagged();
+
+    await(model->createBranch(QStringLiteral("from-release"), branch.ref.fullName, false));
+    EXPECT_EQ(repo.git({QStringLiteral("rev-parse"), QStringLiteral("refs/heads/from-release")}).trimmed(),
+              onBranch);
+
+    // Pushing the branch and deleting it on the remote leave the tag of that name alone.
+    repo.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"),
+              QStringLiteral("refs/tags/release")});
+    await(model->checkout(branch));
+    await(model->push(false));
+    EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
+    EXPECT_EQ(origin.git({QStringLiteral("rev-parse"), QStringLiteral("refs/heads/release")}).trimmed(),
+              onBranch);
+    ASSERT_TRUE(model->currentBranch());
+    EXPECT_EQ(model->currentBranch()->upstream, QStringLiteral("origin/release"));
+    await(model->deleteRemoteBranch(row(*model, QStringLiteral("refs/remotes/origin/release"))));
+    EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
+    EXPECT_FALSE(remoteHas(origin, QStringLiteral("refs/heads/release")));
+    EXPECT_TRUE(remoteHas(origin, QStringLiteral("refs/tags/release")));
+
+    EXPECT_EQ(activities.mid(0, 3),
+              (QStringList{QStringLiteral("Merging release…"), QStringLiteral("Rebasing…"),
+                           QStringLiteral("Checking out release…")}));
 }
 
 TEST_F(BranchOperationsTest, TagsAreAnnotatedOnlyWithAMessage) {

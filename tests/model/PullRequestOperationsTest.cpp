@@ -237,7 +237,7 @@ TEST_F(PullRequestOperationsTest, CreatePushesWhenNeededThenShowsTheOpenList) {
     EXPECT_EQ(commandsNamed(QStringLiteral("push")),
               QList<QStringList>{(QStringList{QStringLiteral("push"), QStringLiteral("--set-upstream"),
                                               QStringLiteral("--end-of-options"), QStringLiteral("origin"),
-                                              QStringLiteral("feature")})});
+                                              QStringLiteral("refs/heads/feature")})});
     EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
 }
 

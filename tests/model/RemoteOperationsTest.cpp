@@ -146,9 +146,10 @@ TEST(RemoteOperations, PushSetsAnUpstreamOnThePreferredRemoteWhenThereIsNone) {
     GitTrace trace;
     await(fixture.model->push(false));
     EXPECT_EQ(fixture.model->operationError(), std::nullopt);
-    EXPECT_EQ(trace.commands().first(), (QStringList{QStringLiteral("push"), QStringLiteral("--set-upstream"),
-                                                     QStringLiteral("--end-of-options"),
-                                                     QStringLiteral("origin"), QStringLiteral("feature")}));
+    EXPECT_EQ(trace.commands().first(),
+              (QStringList{QStringLiteral("push"), QStringLiteral("--set-upstream"),
+                           QStringLiteral("--end-of-options"), QStringLiteral("origin"),
+                           QStringLiteral("refs/heads/feature")}));
     EXPECT_EQ(fixture.model->currentBranch()->upstream, QStringLiteral("origin/feature"));
 
     // With a live upstream nothing is added.
