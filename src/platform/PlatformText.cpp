@@ -72,6 +72,7 @@ QList<std::pair<QString, QString>> phrases() {
         {QStringLiteral("Install with Homebrew"), install.label},
         {QStringLiteral("brew install gh"), install.command},
         {QStringLiteral("a Mac application"), QStringLiteral("a desktop application")},
+        {QStringLiteral("where macOS may not report"), QStringLiteral("where the system may not report")},
     };
 }
 

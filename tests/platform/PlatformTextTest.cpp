@@ -40,6 +40,8 @@ TEST(PlatformTextTest, EveryMacWordedTextReadsInThePlatformsWords) {
          "Show in File Manager (opens the repository's folder in the file manager)"},
         {"open Settings → Accounts (⌘,) or press ⇧⌘B",
          "open Settings → Accounts (Ctrl+,) or press Ctrl+Shift+B"},
+        {"on a network drive, where macOS may not report file changes.",
+         "on a network drive, where the system may not report file changes."},
         // Texts that name nothing macOS-specific stay exactly as written, arrows included.
         {"↓ in the subtitle shows how many commits the branch is behind",
          "↓ in the subtitle shows how many commits the branch is behind"},
