@@ -89,6 +89,7 @@ void MyApp::commands(QMenuBar* menuBar) {
 
 void MyApp::fileCommands(QMenu* menu) {
     QAction* open = menu->addAction(tr("Open Repository…"));
+    open->setObjectName(QStringLiteral("openRepository")); // the manual reads its keys by this name
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open, &QAction::triggered, this, [this] { m_appState->setIsShowingOpenPanel(true); });
 
@@ -98,6 +99,7 @@ void MyApp::fileCommands(QMenu* menu) {
     menu->addSeparator();
     QAction* settings = menu->addAction(tr("Settings…"));
     settings->setMenuRole(QAction::PreferencesRole);
+    settings->setObjectName(QStringLiteral("settings"));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(settings, &QAction::triggered, this, [this] { openWindow(QStringLiteral("settings")); });
 
@@ -131,6 +133,7 @@ void MyApp::rebuildOpenRecentMenu() {
 
 void MyApp::helpCommands(QMenu* menu) {
     QAction* help = menu->addAction(tr("Pindrel Help"));
+    help->setObjectName(QStringLiteral("pindrelHelp"));
     help->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
     connect(help, &QAction::triggered, this, [this] { showHelp(m_appState->helpTopic()); });
     menu->addSeparator();
@@ -147,15 +150,17 @@ void MyApp::helpCommands(QMenu* menu) {
 }
 
 void MyApp::repositoryCommands(QMenu* menu) {
-    auto add = [&](const QString& title, QKeySequence shortcut, auto handler) {
+    // The object name lets the manual's shortcut table read the keys from the action itself.
+    auto add = [&](const char* name, const QString& title, QKeySequence shortcut, auto handler) {
         QAction* action = menu->addAction(title);
+        action->setObjectName(QString::fromLatin1(name));
         // The shortcuts work while the menu is closed, which is why the enabling is kept current.
         action->setShortcut(shortcut);
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
     auto& a = m_repositoryActions;
-    a.refresh = add(tr("Refresh"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
+    a.refresh = add("refresh", tr("Refresh"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
         startModelTask(m_appState->repository(), [](RepositoryModel& model) -> QCoro::Task<> {
             co_await model.loadRefs();
             co_await model.loadHistory();
@@ -164,32 +169,33 @@ void MyApp::repositoryCommands(QMenu* menu) {
         });
     });
     menu->addSeparator();
-    a.fetch = add(tr("Fetch"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] {
+    a.fetch = add("fetch", tr("Fetch"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] {
         startModelTask(m_appState->repository(), [](RepositoryModel& model) { return model.fetch(); });
     });
-    a.pull = add(tr("Pull"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] {
+    a.pull = add("pull", tr("Pull"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] {
         startModelTask(m_appState->repository(),
                        [](RepositoryModel& model) { return model.pull(PullMode::Standard); });
     });
-    a.push = add(tr("Push"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), [this] {
+    a.push = add("push", tr("Push"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), [this] {
         startModelTask(m_appState->repository(), [](RepositoryModel& model) { return model.push(false); });
     });
     menu->addSeparator();
-    a.newBranch = add(tr("New Branch…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), [this] {
+    a.newBranch = add("newBranch", tr("New Branch…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), [this] {
         if (auto model = m_appState->repository())
             model->setActiveSheet(RepositorySheet::newBranch());
     });
-    a.stashChanges = add(tr("Stash Changes…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] {
-        if (auto model = m_appState->repository())
-            model->setActiveSheet(RepositorySheet::stash());
-    });
-    a.createPullRequest = add(tr("Create Pull Request…"), QKeySequence(), [this] {
+    a.stashChanges =
+        add("stashChanges", tr("Stash Changes…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] {
+            if (auto model = m_appState->repository())
+                model->setActiveSheet(RepositorySheet::stash());
+        });
+    a.createPullRequest = add("createPullRequest", tr("Create Pull Request…"), QKeySequence(), [this] {
         if (auto model = m_appState->repository())
             model->setActiveSheet(RepositorySheet::createPullRequest());
     });
     menu->addSeparator();
-    a.signInToGitHub =
-        add(tr("Sign In to GitHub…"), QKeySequence(), [this] { m_appState->setIsShowingGitHubSignIn(true); });
+    a.signInToGitHub = add("signInToGitHub", tr("Sign In to GitHub…"), QKeySequence(),
+                           [this] { m_appState->setIsShowingGitHubSignIn(true); });
 }
 
 void MyApp::observeRepository() {
