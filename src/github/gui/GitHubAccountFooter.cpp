@@ -50,12 +50,16 @@ public:
         : QToolButton(parent) {}
     void setFullText(const QString& text) {
         m_fullText = text;
+        setText(m_fullText);
+        m_fullWidth = QToolButton::sizeHint().width();
         updateText();
     }
     const QString& fullText() const { return m_fullText; }
     QSize minimumSizeHint() const override {
         return {iconSize().width() + 24, QToolButton::minimumSizeHint().height()};
     }
+    // Asks for the whole text, not the cut one it shows, so the row can give it room again.
+    QSize sizeHint() const override { return {m_fullWidth, QToolButton::sizeHint().height()}; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -65,9 +69,15 @@ protected:
 
 private:
     void updateText() {
-        const int room = width() - iconSize().width() - 16;
-        setText(fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(room, 0)));
+        if (width() >= m_fullWidth) {
+            setText(m_fullText);
+            return;
+        }
+        // What the style adds around the text: the icon, the gap and the margins.
+        const int overhead = m_fullWidth - fontMetrics().horizontalAdvance(m_fullText);
+        setText(fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(width() - overhead, 0)));
     }
+    int m_fullWidth = 0;
     QString m_fullText;
 };
 
@@ -94,7 +104,8 @@ void GitHubAccountFooter::update() {
     auto* button = new ElidingButton(this);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As wide as its text at most: the spacer after it keeps it at the leading edge.
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     button->setIcon(symbolIcon(content->symbol));
     button->setFullText(content->text);
     button->setAccessibleName(content->text);
@@ -110,6 +121,6 @@ void GitHubAccountFooter::update() {
     } else {
         connect(button, &QToolButton::clicked, this, [this] { m_appState->setIsShowingGitHubSignIn(true); });
     }
-    m_layout->insertWidget(0, button, 1);
+    m_layout->insertWidget(0, button);
     m_control = button;
 }

@@ -129,6 +129,12 @@ TEST(GitHubAccountFooter, ShowsTheOneControlThatFitsTheStatus) {
     signedOut.refresh();
     ASSERT_NE(signedOutFooter.control(), nullptr);
     EXPECT_EQ(signedOutFooter.control()->accessibleName(), "Sign In to GitHub…");
+    signedOutFooter.resize(60, 40);
+    signedOutFooter.show();
+    signedOutFooter.resize(240, 40);
+    spinFor(20);
+    EXPECT_EQ(signedOutFooter.control()->text(), "Sign In to GitHub…")
+        << "room given back shows the whole text";
     EXPECT_TRUE(signedOutFooter.control()->toolTip().isEmpty());
     WindowOpener::install(nullptr);
 }
