@@ -158,6 +158,33 @@ TEST(CommitDetailView, ExpandAllOnAHugeCommitRunsOnlyAFewGits) {
     EXPECT_FALSE(shown.files()->hasDiff(2999));
 }
 
+TEST(CommitDetailView, ARenameAndAModeChangeShowNoContentChanges) {
+    TempRepo repo;
+    repo.write(u"old/name.txt"_s, lines(20).toUtf8());
+    repo.write(u"tool.sh"_s, "echo hi\n");
+    repo.commit(u"First"_s);
+    repo.remove(u"old/name.txt"_s);
+    repo.write(u"new/name.txt"_s, lines(20).toUtf8());
+    repo.git({u"add"_s, u"-A"_s});
+    repo.git({u"update-index"_s, u"--chmod=+x"_s, u"tool.sh"_s});
+    repo.git({u"commit"_s, u"-q"_s, u"-m"_s, u"Move"_s});
+    Shown shown(repo, repo.head());
+    ASSERT_EQ(shown.files()->fileCount(), 2);
+    const FileChange& renamed = shown.files()->change(0);
+    EXPECT_EQ(renamed.status, ChangeStatus::Renamed);
+    EXPECT_EQ(shown.files()->index(0).data().toString(), u"old/name.txt \u2192 new/name.txt"_s);
+    EXPECT_EQ(ChangedFilesModel::countTexts(renamed), std::make_pair(u"+0"_s, u"\u22120"_s));
+    shown.view->toggleAll();
+    ASSERT_TRUE(waitUntil([&] { return shown.files()->hasDiff(0) && shown.files()->hasDiff(1); }));
+    // A pure rename and a mode change have nothing but file-header lines.
+    for (int file = 0; file < 2; ++file) {
+        ASSERT_EQ(shown.files()->rowsOfFile(file), 2);
+        const QModelIndex row = shown.files()->index(shown.files()->headerRow(file) + 1);
+        EXPECT_EQ(shown.files()->rowKind(row.row()), RowKind::NoContent);
+        EXPECT_EQ(row.data().toString(), u"No content changes"_s);
+    }
+}
+
 TEST(CommitDetailView, ACommitWithoutChangesHasNothingToExpand) {
     TempRepo repo;
     repo.commitFile(u"a.txt"_s, "a\n", u"First"_s);
