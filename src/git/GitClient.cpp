@@ -96,6 +96,17 @@ QCoro::Task<QByteArray> GitClient::runData(QStringList arguments, std::optional<
     co_return co_await startRun(fullArguments(arguments), input, acceptableExitCodes);
 }
 
+QCoro::Task<BoundedOutput> GitClient::runDataBounded(QStringList arguments, qsizetype outputLimit,
+                                                    QSet<int> acceptableExitCodes) const {
+    const QStringList full = fullArguments(arguments);
+    auto running = QtConcurrent::run(blockingPool(), [full, outputLimit, acceptableExitCodes] {
+        return runProcessBounded(GitClient::executable(), full, std::nullopt, std::nullopt,
+                                 GitClient::environmentOverrides(), acceptableExitCodes, outputLimit,
+                                 GitClient::removedVariables());
+    });
+    co_return co_await running;
+}
+
 QCoro::Task<QString> GitClient::run(QStringList arguments, std::optional<QByteArray> input,
                                     QSet<int> acceptableExitCodes) const {
     co_return co_await startDecodedRun(fullArguments(arguments), input, acceptableExitCodes);

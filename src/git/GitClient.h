@@ -40,6 +40,10 @@ public:
     QCoro::Task<QString> run(QStringList arguments, std::optional<QByteArray> input = std::nullopt,
                              QSet<int> acceptableExitCodes = {0}) const;
 
+    // At most `outputLimit` bytes of standard output; a child with more is ended at the bound.
+    QCoro::Task<BoundedOutput> runDataBounded(QStringList arguments, qsizetype outputLimit,
+                                              QSet<int> acceptableExitCodes = {0}) const;
+
     struct History {
         QList<Commit> commits;
         QList<GraphRow> graph;

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QThreadPool>
+#include <cerrno>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +81,27 @@ void useUntranslatedMessages(Environment& environment) {
     environment.remove(QStringLiteral("LANGUAGE"));
 }
 
+// Reads up to `limit` bytes (all of it without a limit); sets *truncated when more was there.
+QByteArray readOutput(int fd, std::optional<qsizetype> limit, bool* truncated) {
+    if (!limit)
+        return ChildProcess::readToEnd(fd);
+    QByteArray data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            data.append(buffer, count);
+            if (data.size() > *limit) {
+                data.truncate(*limit);
+                *truncated = true;
+                return data;
+            }
+        } else if (count == 0 || errno != EINTR) {
+            return data;
+        }
+    }
+}
+
 } // namespace
 
 Environment processEnvironment(const Environment& overrides, const QStringList& removed) {
@@ -109,7 +132,8 @@ Environment processEnvironment(const Environment& overrides, const QStringList& 
 ProcessOutput runProcessToEnd(const QString& executable, const QStringList& arguments,
                               const std::optional<QString>& workingDirectory,
                               const std::optional<QByteArray>& input, const Environment& overrides,
-                              const QStringList& removedVariables, CancellationToken* cancellation) {
+                              const QStringList& removedVariables, CancellationToken* cancellation,
+                              std::optional<qsizetype> outputLimit) {
     if (cancellation && cancellation->isCancelled())
         throw GitError(cancelledRunMessage());
     ChildProcess child;
@@ -141,7 +165,12 @@ ProcessOutput runProcessToEnd(const QString& executable, const QStringList& argu
         }
         JoiningThread errorReader(
             [&child, &result] { result.standardError = ChildProcess::readToEnd(child.error().get()); });
-        result.standardOutput = ChildProcess::readToEnd(child.output().get());
+        result.standardOutput = readOutput(child.output().get(), outputLimit, &result.truncated);
+        if (result.truncated) {
+            // The rest is not wanted: end the child rather than let it write on.
+            child.terminateGroup();
+            child.output().reset();
+        }
         errorReader.join();
         if (writer)
             writer->join();
@@ -161,6 +190,20 @@ QByteArray runProcess(const QString& executable, const QStringList& arguments,
     // A child ended by a signal never succeeded, whatever its signal number.
     if (!result.exit.signalled && acceptedExitCodes.contains(result.exit.code))
         return std::move(result.standardOutput);
+    throw GitError(
+        failureMessage(executable, arguments, result.exit, result.standardOutput, result.standardError));
+}
+
+BoundedOutput runProcessBounded(const QString& executable, const QStringList& arguments,
+                                const std::optional<QString>& workingDirectory,
+                                const std::optional<QByteArray>& input, const Environment& overrides,
+                                const QSet<int>& acceptedExitCodes, qsizetype outputLimit,
+                                const QStringList& removedVariables) {
+    ProcessOutput result = runProcessToEnd(executable, arguments, workingDirectory, input, overrides,
+                                           removedVariables, nullptr, outputLimit);
+    // A child ended at the bound was ended by us: its exit status says nothing.
+    if (result.truncated || (!result.exit.signalled && acceptedExitCodes.contains(result.exit.code)))
+        return BoundedOutput{std::move(result.standardOutput), result.truncated};
     throw GitError(
         failureMessage(executable, arguments, result.exit, result.standardOutput, result.standardError));
 }

@@ -37,6 +37,7 @@ struct ProcessOutput {
     ChildExit exit;
     QByteArray standardOutput;
     QByteArray standardError;
+    bool truncated = false; // standard output reached the bound and the child was ended
 };
 
 // Runs one child to its end like runProcess, but leaves judging its exit to the caller. Throws
@@ -45,7 +46,23 @@ ProcessOutput runProcessToEnd(const QString& executable, const QStringList& argu
                               const std::optional<QString>& workingDirectory,
                               const std::optional<QByteArray>& input, const Environment& overrides,
                               const QStringList& removedVariables = {},
-                              CancellationToken* cancellation = nullptr);
+                              CancellationToken* cancellation = nullptr,
+                              std::optional<qsizetype> outputLimit = std::nullopt);
+
+// Standard output read up to a byte bound.
+struct BoundedOutput {
+    QByteArray data;
+    bool truncated = false; // the child had more to say and was ended
+};
+
+// As runProcess, but reads at most `outputLimit` bytes of standard output. A child that writes
+// more is ended as soon as the bound is reached; its exit status then no longer counts, and the
+// first `outputLimit` bytes come back marked as truncated.
+BoundedOutput runProcessBounded(const QString& executable, const QStringList& arguments,
+                                const std::optional<QString>& workingDirectory,
+                                const std::optional<QByteArray>& input, const Environment& overrides,
+                                const QSet<int>& acceptedExitCodes, qsizetype outputLimit,
+                                const QStringList& removedVariables = {});
 
 // The pool that blocking child runs use: large, so a hung child cannot starve other loads.
 QThreadPool* blockingPool();

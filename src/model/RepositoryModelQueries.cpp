@@ -14,6 +14,9 @@ const QSet<int> success{0};
 const QSet<int> successOrDifferent{0, 1};
 
 constexpr qsizetype binaryProbeLength = 8000;
+// What a working-copy diff reads at most: room for the shown lines at over 1.6 KB each, so a
+// huge file (an untracked log of gigabytes) is never read whole.
+constexpr qsizetype workingCopyDiffByteLimit = 8 * 1024 * 1024;
 constexpr qsizetype contentsLimit = 524288;
 
 // A size as file sizes are usually shown: decimal units, whole numbers up to kilobytes,
@@ -114,13 +117,26 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(WorkingCopyItem item) {
     }
     const bool untracked = item.area == WorkingCopyItem::Area::Untracked;
     const QSet<int>& accepted = untracked ? successOrDifferent : success;
-    const QString output = co_await git().run(arguments, std::nullopt, accepted);
-    if (untracked && output.isEmpty()) {
+    const BoundedOutput output = co_await git().runDataBounded(arguments, workingCopyDiffByteLimit, accepted);
+    if (untracked && output.data.isEmpty()) {
         // A new file always differs from the null device, so git printed nothing because it
         // could not read the file; it says why only on standard error, which a run accepting
         // exit code 1 drops. Running it again with exit code 0 alone throws that message.
         co_await git().run(arguments, std::nullopt, success);
         throw GitError(u"Unable to read "_s + item.path + u"."_s);
     }
-    co_return GitParser::parseDiff(output);
+    if (!output.truncated)
+        co_return GitParser::parseDiff(QString::fromUtf8(output.data));
+    // Cut at the bound: the last line is incomplete, and the reader is told where the diff ends.
+    const qsizetype lastLineFeed = output.data.lastIndexOf('\n');
+    QList<DiffLine> lines =
+        GitParser::parseDiff(QString::fromUtf8(output.data.left(lastLineFeed < 0 ? 0 : lastLineFeed + 1)));
+    if (lines.size() <= GitParser::maxDiffLines) {
+        DiffLine note;
+        note.id = lines.size();
+        note.kind = DiffLine::Kind::Meta;
+        note.text = u"\u2026 diff truncated after %1 lines"_s.arg(lines.size());
+        lines.append(note);
+    }
+    co_return lines;
 }
