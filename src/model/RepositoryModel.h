@@ -273,6 +273,8 @@ public:
     // Each item's path, then its original path, first occurrence kept.
     static QStringList uniquePaths(const QList<WorkingCopyItem>& items);
     QCoro::Task<> commit(bool andPush);
+    // Fills subject and body from the last commit; applied only while amending is still on and
+    // no newer load has started.
     QCoro::Task<> loadAmendMessage();
 
     // --- pull requests ---
@@ -427,4 +429,5 @@ private:
     std::shared_ptr<CancellationToken> m_historyCancellation; // of the newest history load
     QFuture<void> m_historyLoadEnded; // finishes when the history load that runs git has ended
     quint64 m_pullRequestGeneration = 0;
+    quint64 m_amendMessageGeneration = 0;
 };

@@ -191,12 +191,17 @@ QCoro::Task<> RepositoryModel::loadAmendMessage() {
     auto self = shared_from_this();
     const QStringList arguments{u"log"_s, u"-1"_s, u"--format=%B"_s};
     const QSet<int> success{0};
+    const quint64 generation = ++m_amendMessageGeneration;
     QString output;
     try {
         output = co_await git().run(arguments, std::nullopt, success);
     } catch (const GitError&) {
         co_return;
     }
+    // Amending may have been switched off (or on again) meanwhile: a late message would turn
+    // the next commit into a new commit that carries the old message.
+    if (generation != m_amendMessageGeneration || !m_isAmending)
+        co_return;
     const QString message = output.trimmed();
     const qsizetype lineFeed = message.indexOf(QLatin1Char('\n'));
     setCommitSubject(lineFeed < 0 ? message : message.left(lineFeed));

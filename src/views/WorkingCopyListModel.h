@@ -3,9 +3,17 @@
 #include "git/GitTypes.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <functional>
 #include <optional>
+
+// One file's row: its checkbox is ticked exactly when the file is staged.
+struct WorkingCopyRow {
+    static bool isStaged(const WorkingCopyItem& item);
+    // "Stage <path>", or "Unstage <path>" for a staged file: the checkbox's accessible name.
+    static QString checkboxLabel(const WorkingCopyItem& item);
+};
 
 // The rows of the working-copy list: a section row ("Staged Changes", "Changes") ahead of each
 // non-empty section, then that section's files in the repository model's order.
@@ -22,11 +30,11 @@ public:
     enum class Section { Staged, Changes };
     enum Role {
         IsSectionRole = Qt::UserRole + 1,
-        SectionRole,   // Section, as int
-        ItemIdRole,    // the file's id
-        StatusRole,    // ChangeStatus, as int
-        AreaRole,      // WorkingCopyItem::Area, as int
-        CheckboxLabelRole, // "Stage <path>" or "Unstage <path>"
+        SectionRole,       // Section, as int
+        ItemIdRole,        // the file's id
+        StatusRole,        // ChangeStatus, as int
+        AreaRole,          // WorkingCopyItem::Area, as int
+        CheckboxLabelRole, // WorkingCopyRow::checkboxLabel
     };
 
     explicit WorkingCopyListModel(QObject* parent = nullptr);
@@ -46,7 +54,6 @@ public:
     int rowOfSection(Section section) const;
 
     static QString sectionTitle(Section section);
-    static QString checkboxLabel(const WorkingCopyItem& item);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -134,6 +134,25 @@ TEST(RunProcess, ReturnsStandardOutputForAnAcceptedExit) {
     EXPECT_EQ(runShell(QStringLiteral("cat; echo end")), QByteArray("end\n"));
 }
 
+TEST(RunProcess, BoundedRunEndsAChildThatWritesOn) {
+    // Endless output: the run comes back at the bound with the child ended.
+    const BoundedOutput endless =
+        runProcessBounded(kShell, {QStringLiteral("-c"), QStringLiteral("yes line")}, std::nullopt,
+                          std::nullopt, {}, {0}, 100000);
+    EXPECT_TRUE(endless.truncated);
+    EXPECT_EQ(endless.data.size(), 100000);
+    EXPECT_TRUE(endless.data.startsWith("line\nline\n"));
+
+    // Within the bound the exit status is judged as usual.
+    const BoundedOutput small = runProcessBounded(
+        kShell, {QStringLiteral("-c"), QStringLiteral("printf abc")}, std::nullopt, std::nullopt, {}, {0}, 3);
+    EXPECT_FALSE(small.truncated);
+    EXPECT_EQ(small.data, QByteArray("abc"));
+    EXPECT_THROW(runProcessBounded(kShell, {QStringLiteral("-c"), QStringLiteral("printf x; exit 2")},
+                                   std::nullopt, std::nullopt, {}, {0}, 100),
+                 GitError);
+}
+
 TEST(RunProcess, FailureMessages) {
     struct Case {
         QString script;

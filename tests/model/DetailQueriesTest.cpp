@@ -1,6 +1,7 @@
 #include "OperationFixture.h"
 #include "support/Failures.h"
 
+#include <QFile>
 #include <functional>
 
 namespace {
@@ -180,6 +181,25 @@ TEST_F(DetailQueriesTest, WorkingCopyDiffsFollowTheArea) {
              QStringLiteral("--"), QStringLiteral("/dev/null"), QStringLiteral("new.txt")}));
     EXPECT_TRUE(activities.isEmpty());
     EXPECT_EQ(model->workingCopyRevision(), 0);
+}
+
+TEST_F(DetailQueriesTest, AHugeUntrackedFileIsReadOnlyUpToTheBound) {
+    // Lines of 4 KB: the byte bound comes long before the line cap.
+    const QByteArray line = QByteArray(4095, 'x') + '\n';
+    QFile file(repo.filePath(QStringLiteral("huge.log")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 6000; ++i)
+        file.write(line);
+    file.close();
+
+    const QList<DiffLine> lines =
+        await(model->diff(item(QStringLiteral("huge.log"), WorkingCopyItem::Area::Untracked)));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_LT(lines.size(), 5000);
+    EXPECT_EQ(lines.last().kind, DiffLine::Kind::Meta);
+    EXPECT_EQ(lines.last().text,
+              QStringLiteral("\u2026 diff truncated after %1 lines").arg(lines.size() - 1));
+    EXPECT_EQ(lines[lines.size() - 2].text, QString(line.chopped(1)));
 }
 
 } // namespace

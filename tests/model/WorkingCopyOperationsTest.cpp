@@ -329,6 +329,7 @@ TEST_F(CommitTest, AmendMessageSplitsTheLastMessage) {
     repo.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
               QStringLiteral("--cleanup=verbatim"), QStringLiteral("-m"),
               QStringLiteral("Title  \n\nBody line\n")});
+    model->setIsAmending(true);
     await(model->loadAmendMessage());
     EXPECT_EQ(model->commitSubject(), QStringLiteral("Title  "));
     EXPECT_EQ(model->commitBody(), QStringLiteral("Body line"));
@@ -343,9 +344,29 @@ TEST_F(CommitTest, AmendMessageSplitsTheLastMessage) {
     TempRepo unborn;
     auto fresh = makeModel(std::nullopt, &unborn);
     fresh->setCommitSubject(QStringLiteral("typed"));
+    fresh->setIsAmending(true);
     await(fresh->loadAmendMessage());
     EXPECT_EQ(fresh->commitSubject(), QStringLiteral("typed"));
     EXPECT_EQ(fresh->runningOperations(), 0);
+}
+
+TEST_F(CommitTest, AmendMessageArrivingLateIsDropped) {
+    repo.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+              QStringLiteral("-m"), QStringLiteral("Old message")});
+    // Switched off before the message arrives: the fields stay empty for a new commit.
+    model->setIsAmending(true);
+    QCoro::Task<> late = model->loadAmendMessage();
+    model->setIsAmending(false);
+    await(std::move(late));
+    EXPECT_TRUE(model->commitSubject().isEmpty());
+
+    // Off and on again: the older load gives way to the newer one, whichever ends first.
+    model->setIsAmending(true);
+    QCoro::Task<> first = model->loadAmendMessage();
+    QCoro::Task<> second = model->loadAmendMessage();
+    await(std::move(first));
+    await(std::move(second));
+    EXPECT_EQ(model->commitSubject(), QStringLiteral("Old message"));
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "git/GitTypes.h"
+
+#include <QWidget>
+#include <memory>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class RepositoryModel;
+
+// The notice of a merge, rebase, cherry-pick or revert that stopped half-way, with Continue and
+// Abort. It follows the model's operation state and shows nothing of its own.
+class OperationBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit OperationBanner(std::shared_ptr<RepositoryModel> model, QWidget* parent = nullptr);
+
+    // The notice for a state; empty for none.
+    static QString message(RepositoryOperationState state);
+
+    QLabel* messageLabel() const { return m_message; }
+    QPushButton* continueButton() const { return m_continue; }
+    QPushButton* abortButton() const { return m_abort; }
+    // The Continue and Abort column, disabled as a whole while an operation shows progress.
+    QWidget* actions() const { return m_actions; }
+    // The help button on the conflicts topic sits at the row's end, outside the actions.
+    QHBoxLayout* helpSlot() const { return m_helpSlot; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    std::shared_ptr<RepositoryModel> m_model;
+    QLabel* m_message;
+    QWidget* m_actions;
+    QPushButton* m_continue;
+    QPushButton* m_abort;
+    QHBoxLayout* m_helpSlot;
+};

@@ -1,0 +1,253 @@
+#include "views/WorkingCopyListView.h"
+
+#include "app/AppTestSupport.h"
+#include "platform/gui/EmptyStateView.h"
+#include "views/CommitComposer.h"
+#include "views/OperationBanner.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+using namespace apptest;
+using Section = WorkingCopyListModel::Section;
+
+namespace {
+
+struct ListFixture {
+    TempRepo repo;
+    std::shared_ptr<RepositoryModel> model;
+    std::unique_ptr<WorkingCopyListView> view;
+
+    ListFixture() { commitOnce(repo); }
+
+    void open() {
+        model = loadedModel(repo);
+        view = std::make_unique<WorkingCopyListView>(model);
+        view->resize(420, 640);
+        view->show();
+    }
+    void reload() { await(model->loadWorkingCopy()); }
+
+    QStringList rows() const {
+        QStringList texts;
+        WorkingCopyListModel* list = view->listModel();
+        for (int row = 0; row < list->rowCount(); ++row)
+            texts << (list->isSection(row) ? u'[' + list->index(row).data().toString() + u']'
+                                           : list->item(row)->id());
+        return texts;
+    }
+    QModelIndex indexOf(const QString& id) const {
+        return view->listModel()->index(view->listModel()->rowOfItem(id));
+    }
+    bool isListed(const QString& id) const { return view->listModel()->rowOfItem(id) >= 0; }
+
+    // The entries of the context menu for the set: texts, "-" for a separator.
+    QStringList menuFor(const QSet<QString>& ids) const {
+        std::unique_ptr<QMenu> menu(view->contextMenuItems(ids));
+        QStringList entries;
+        for (QAction* action : menu->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return entries;
+    }
+    void trigger(const QSet<QString>& ids, const QString& text) const {
+        std::unique_ptr<QMenu> menu(view->contextMenuItems(ids));
+        for (QAction* action : menu->actions())
+            if (action->text() == text) {
+                action->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no entry " << text.toStdString();
+    }
+
+    // A double-click as the platform delivers it: a click, then the double-click event.
+    void doubleClick(const QString& id) const {
+        QListView* list = view->listView();
+        const QPoint centre = list->visualRect(indexOf(id)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    }
+
+    // Clicks the row's checkbox where the style draws it.
+    void clickCheckbox(const QString& id) const {
+        QListView* list = view->listView();
+        const QModelIndex index = indexOf(id);
+        ASSERT_TRUE(index.isValid()) << id.toStdString();
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = list->visualRect(index);
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay |
+                          QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = list->iconSize();
+        option.text = index.data().toString();
+        const QRect check =
+            list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, check.center());
+    }
+};
+
+TEST(WorkingCopyListViewTest, CleanWorkingCopyShowsThePlaceholderBetweenHeaderAndComposer) {
+    ListFixture f;
+    f.open();
+    EXPECT_EQ(f.view->branchLabel()->text(), "main");
+    EXPECT_TRUE(f.view->emptyState()->isVisible());
+    EXPECT_EQ(f.view->emptyState()->title(), "No Local Changes");
+    EXPECT_EQ(f.view->emptyState()->description(), "The working copy is clean.");
+    EXPECT_FALSE(f.view->listView()->isVisible());
+    EXPECT_TRUE(f.view->composer()->isVisible());
+    EXPECT_FALSE(f.view->banner()->isVisible());
+
+    f.repo.git({"switch", "-q", "--detach"});
+    await(f.model->loadRefs());
+    EXPECT_EQ(f.view->branchLabel()->text(), "Detached HEAD");
+}
+
+TEST(WorkingCopyListViewTest, SectionsRowsAndMenusFollowTheRepository) {
+    ListFixture f;
+    f.repo.commitFile("both.txt", "one\n", "Add both");
+    f.repo.write("both.txt", "two\n");
+    f.repo.git({"add", "both.txt"});
+    f.repo.write("both.txt", "three\n");
+    f.repo.write("new.txt", "new\n");
+    f.open();
+    QAbstractItemModelTester tester(f.view->listModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(f.rows(), (QStringList{"[Staged Changes]", "staged-both.txt", "[Changes]", "unstaged-both.txt",
+                                     "untracked-new.txt"}));
+    ASSERT_TRUE(f.view->sectionButton(Section::Staged));
+    EXPECT_EQ(f.view->sectionButton(Section::Staged)->text(), "Unstage All");
+    EXPECT_EQ(f.view->sectionButton(Section::Changes)->text(), "Stage All");
+    EXPECT_EQ(f.view->listView()->textElideMode(), Qt::ElideMiddle); // long paths keep both ends
+
+    const QString show = QStringLiteral("Show in File Manager");
+    EXPECT_EQ(f.menuFor({"staged-both.txt"}), (QStringList{"Unstage", "-", show}));
+    EXPECT_EQ(f.menuFor({"untracked-new.txt"}), (QStringList{"Stage", "-", "Discard Changes…", "-", show}));
+    EXPECT_EQ(f.menuFor({"staged-both.txt", "unstaged-both.txt"}),
+              (QStringList{"Stage", "Unstage", "-", "Discard Changes…", "-", show}));
+    EXPECT_TRUE(f.menuFor({}).isEmpty());
+    EXPECT_TRUE(f.menuFor({"unstaged-gone.txt"}).isEmpty());
+    // A section row gives no set; a selected row brings the selection along.
+    EXPECT_TRUE(f.view->idsForRow(0).isEmpty());
+    EXPECT_EQ(f.view->idsForRow(f.view->listModel()->rowOfItem("untracked-new.txt")),
+              QSet<QString>{"untracked-new.txt"});
+    EXPECT_EQ(WorkingCopyListView::finderPaths(f.repo.path(), f.view->selectedItems({"untracked-new.txt"})),
+              QStringList{f.repo.path() + "/new.txt"});
+
+    // Selecting a row writes the model's selection, and the model's selection moves the highlight.
+    f.view->listView()->setCurrentIndex(f.indexOf("unstaged-both.txt"));
+    EXPECT_EQ(f.model->selectedWorkingCopyItemID(), QString("unstaged-both.txt"));
+    f.model->setSelectedWorkingCopyItemID(QString("staged-both.txt"));
+    EXPECT_TRUE(f.view->listView()->selectionModel()->isSelected(f.indexOf("staged-both.txt")));
+
+    // Stage All empties the Changes section.
+    f.view->sectionButton(Section::Changes)->click();
+    ASSERT_TRUE(waitUntil([&] { return f.view->listModel()->rowOfSection(Section::Changes) < 0; }));
+    EXPECT_EQ(f.rows(), (QStringList{"[Staged Changes]", "staged-both.txt", "staged-new.txt"}));
+    f.view->sectionButton(Section::Staged)->click();
+    ASSERT_TRUE(waitUntil([&] { return f.view->listModel()->rowOfSection(Section::Staged) < 0; }));
+    EXPECT_EQ(f.rows(), (QStringList{"[Changes]", "unstaged-both.txt", "untracked-new.txt"}));
+}
+
+TEST(WorkingCopyListViewTest, CheckboxAndDoubleClickStageAndUnstage) {
+    ListFixture f;
+    f.repo.write("a.txt", "a\n");
+    f.repo.write("b.txt", "b\n");
+    f.open();
+    f.clickCheckbox("untracked-a.txt");
+    ASSERT_TRUE(waitUntil([&] { return f.isListed("staged-a.txt"); }));
+    EXPECT_EQ(f.indexOf("staged-a.txt").data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    f.clickCheckbox("staged-a.txt");
+    ASSERT_TRUE(waitUntil([&] { return f.isListed("untracked-a.txt"); }));
+
+    f.doubleClick("untracked-b.txt");
+    ASSERT_TRUE(waitUntil([&] { return f.isListed("staged-b.txt"); }));
+    f.doubleClick("staged-b.txt");
+    ASSERT_TRUE(waitUntil([&] { return f.isListed("untracked-b.txt"); }));
+    EXPECT_FALSE(f.model->operationError());
+}
+
+TEST(WorkingCopyListViewTest, FailedStageLeavesTheBoxUntickedAndReports) {
+    ListFixture f;
+    f.repo.write("a.txt", "a\n");
+    f.open();
+    f.repo.write(".git/index.lock", "");
+    f.clickCheckbox("untracked-a.txt");
+    ASSERT_TRUE(waitUntil([&] { return f.model->operationError().has_value(); }));
+    EXPECT_TRUE(f.model->operationError()->contains("index.lock"));
+    spinFor(50);
+    EXPECT_TRUE(f.isListed("untracked-a.txt"));
+    EXPECT_EQ(f.indexOf("untracked-a.txt").data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+// Paths that git would read as options or patterns reach it as plain file names.
+TEST(WorkingCopyListViewTest, PathsThatLookLikeOptionsOrPatternsAreTakenLiterally) {
+    ListFixture f;
+    f.repo.write("--force.txt", "f\n");
+    f.repo.write("?1", "q\n");
+    f.repo.write("u1", "u\n");
+    f.open();
+    f.view->listModel()->setData(f.indexOf("untracked-?1"), Qt::Checked, Qt::CheckStateRole);
+    f.view->listModel()->setData(f.indexOf("untracked---force.txt"), Qt::Checked, Qt::CheckStateRole);
+    ASSERT_TRUE(waitUntil([&] { return f.isListed("staged-?1") && f.isListed("staged---force.txt"); }));
+    EXPECT_TRUE(f.isListed("untracked-u1"));
+
+    f.trigger({"untracked-u1"}, "Discard Changes…");
+    ASSERT_TRUE(f.model->pendingConfirmation());
+    EXPECT_EQ(f.model->pendingConfirmation()->title, "Discard changes to “u1”?");
+    await(f.model->pendingConfirmation()->action());
+    EXPECT_FALSE(QFile::exists(f.repo.filePath("u1")));
+    EXPECT_TRUE(QFile::exists(f.repo.filePath("?1")));
+    EXPECT_FALSE(f.model->operationError());
+}
+
+TEST(WorkingCopyListViewTest, DiscardKeepsStagedChangesAndCancelKeepsEverything) {
+    ListFixture f;
+    f.repo.write("file.txt", "staged\n");
+    f.repo.git({"add", "file.txt"});
+    f.repo.write("file.txt", "unstaged\n");
+    f.repo.write("x.txt", "x\n");
+    f.repo.write("y.txt", "y\n");
+    f.open();
+
+    // Cancelled: the question is dropped and nothing runs.
+    f.trigger({"unstaged-file.txt", "untracked-x.txt", "untracked-y.txt", "staged-file.txt"},
+              "Discard Changes…");
+    ASSERT_TRUE(f.model->pendingConfirmation());
+    const PendingConfirmation question = *f.model->pendingConfirmation();
+    EXPECT_EQ(question.title, "Discard changes to 3 files?");
+    EXPECT_EQ(
+        question.message,
+        "Your local modifications will be lost. Untracked files will be deleted. This can’t be undone.");
+    EXPECT_EQ(question.actionTitle, "Discard Changes");
+    EXPECT_TRUE(question.isDestructive);
+    f.model->setPendingConfirmation(std::nullopt);
+    f.reload();
+    EXPECT_EQ(f.rows().size(), 6);
+
+    await(question.action());
+    QFile file(f.repo.filePath("file.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "staged\n");
+    EXPECT_EQ(f.rows(), (QStringList{"[Staged Changes]", "staged-file.txt"}));
+}
+
+TEST(WorkingCopyListViewTest, StageAllWaitsForProgressButCheckboxesDoNot) {
+    ListFixture f;
+    f.repo.write("file.txt", "staged\n");
+    f.repo.git({"add", "file.txt"});
+    f.repo.write("new.txt", "n\n");
+    f.open();
+    f.model->setActivity(QString("Fetching…"));
+    EXPECT_FALSE(f.view->sectionButton(Section::Staged)->isEnabled());
+    EXPECT_FALSE(f.view->sectionButton(Section::Changes)->isEnabled());
+    f.clickCheckbox("untracked-new.txt");
+    ASSERT_TRUE(waitUntil([&] { return f.isListed("staged-new.txt"); }));
+    f.model->setActivity(std::nullopt);
+    EXPECT_TRUE(f.view->sectionButton(Section::Staged)->isEnabled());
+}
+
+} // namespace
