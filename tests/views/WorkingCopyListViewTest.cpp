@@ -190,9 +190,11 @@ TEST(WorkingCopyListViewTest, PathsThatLookLikeOptionsOrPatternsAreTakenLiterall
     f.repo.write("?1", "q\n");
     f.repo.write("u1", "u\n");
     f.open();
-    f.view->listModel()->setData(f.indexOf("untracked-?1"), Qt::Checked, Qt::CheckStateRole);
-    f.view->listModel()->setData(f.indexOf("untracked---force.txt"), Qt::Checked, Qt::CheckStateRole);
-    ASSERT_TRUE(waitUntil([&] { return f.isListed("staged-?1") && f.isListed("staged---force.txt"); }));
+    // One at a time: two git runs on the index at once would meet its lock.
+    f.clickCheckbox("untracked-?1");
+    ASSERT_TRUE(waitUntil([&] { return f.isListed("staged-?1"); }));
+    f.clickCheckbox("untracked---force.txt");
+    ASSERT_TRUE(waitUntil([&] { return f.isListed("staged---force.txt"); }));
     EXPECT_TRUE(f.isListed("untracked-u1"));
 
     f.trigger({"untracked-u1"}, "Discard Changes…");
