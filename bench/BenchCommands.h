@@ -6,3 +6,4 @@
 // program's exit code.
 int historyBench(const QStringList& arguments);
 int refreshBench(const QStringList& arguments);
+int viewBench(const QStringList& arguments);
