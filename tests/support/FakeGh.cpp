@@ -35,8 +35,8 @@ void FakeGh::clearReplies() {
 void FakeGh::writeScript() const {
     QString script = QStringLiteral("#!/bin/sh\n"
                                     "dir=\"$(dirname \"$0\")\"\n"
-                                    "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$dir/args.log\"; done\n"
-                                    "printf -- '--\\n' >> \"$dir/args.log\"\n"
+                                    // One write per run, so runs side by side do not interleave their lines.
+                                    "printf '%s\\n' \"$@\" -- >> \"$dir/args.log\"\n"
                                     "cat >> \"$dir/stdin.log\"\n"
                                     "joined=\"$*\"\n");
     for (int i = 0; i < m_replies.size(); ++i) {

@@ -4,6 +4,7 @@
 #include "github/GitHubAccountModel.h"
 #include "github/gui/PullRequestRow.h"
 #include "github/gui/SegmentedPicker.h"
+#include "help/gui/HelpButton.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/BusyIndicator.h"
@@ -155,6 +156,7 @@ void PullRequestListView::updateUnavailableActions() {
     }
     QPushButton* retry = m_unavailable->addAction(tr("Try Again"), EmptyStateView::ActionStyle::Link);
     connect(retry, &QPushButton::clicked, this, &PullRequestListView::startLoad);
+    m_unavailable->addActionWidget(new HelpButton(HelpTopic::Troubleshooting, m_appState));
 }
 
 void PullRequestListView::updateContent() {

@@ -113,9 +113,16 @@ QPushButton* EmptyStateView::addAction(const QString& text, ActionStyle style) {
     return button;
 }
 
+void EmptyStateView::addActionWidget(QWidget* widget) {
+    widget->setParent(m_actionRow);
+    m_actionLayout->addWidget(widget);
+    widget->show();
+    m_actionRow->show();
+}
+
 void EmptyStateView::clearActions() {
-    for (QPushButton* button : actions())
-        delete button;
+    for (QWidget* widget : m_actionRow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete widget;
     m_actionRow->hide();
 }
 

@@ -31,6 +31,9 @@ public:
 
     // Adds a button below the texts, left to right in the order added; connect to its clicked().
     QPushButton* addAction(const QString& text, ActionStyle style = ActionStyle::Bordered);
+    // Adds another control (a help button) to the same row, after the buttons added so far.
+    void addActionWidget(QWidget* widget);
+    // Removes every button and control of the row.
     void clearActions();
     QList<QPushButton*> actions() const;
 

@@ -3,6 +3,7 @@
 #include "github/GitHubAccountModel.h"
 #include "github/gui/PullRequestRow.h"
 #include "github/gui/SegmentedPicker.h"
+#include "help/gui/HelpButton.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/BusyIndicator.h"
@@ -89,6 +90,10 @@ TEST_F(PullRequestListViewTest, WithoutGhShowsWhyAndOffersNoSignIn) {
     EXPECT_EQ(view->unavailableState()->title(), "Pull Requests Unavailable");
     EXPECT_EQ(view->unavailableState()->description(), RepositoryModel::missingGitHubCLIMessage);
     EXPECT_EQ(actionTexts(view->unavailableState()), QStringList({"Try Again"}));
+    // The help button comes last, on troubleshooting.
+    const auto helpButtons = view->unavailableState()->findChildren<HelpButton*>();
+    ASSERT_EQ(helpButtons.size(), 1);
+    EXPECT_EQ(helpButtons.first()->topic(), HelpTopic::Troubleshooting);
 }
 
 TEST_F(PullRequestListViewTest, FailedLoadOffersSignInUnlessSignedIn) {
