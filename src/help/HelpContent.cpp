@@ -412,13 +412,13 @@ const std::array<QList<HelpSection>, 13>& book() {
 }
 } // namespace
 
-const QList<HelpSection>& helpSections(HelpTopic topic) {
+const QList<HelpSection>& sections(HelpTopic topic) {
     return book()[size_t(topic)];
 }
 
-QString helpSearchText(HelpTopic topic) {
+QString searchText(HelpTopic topic) {
     QStringList texts{title(topic), summary(topic)};
-    for (const HelpSection& section : helpSections(topic)) {
+    for (const HelpSection& section : sections(topic)) {
         if (section.heading)
             texts << *section.heading;
         for (const HelpBlock& block : section.blocks) {

@@ -36,9 +36,9 @@ struct HelpSection {
 };
 
 // The topic's article, in order.
-const QList<HelpSection>& helpSections(HelpTopic topic);
+const QList<HelpSection>& sections(HelpTopic topic);
 
 // The lowercased text the help search matches: title, summary, then every heading, text, shortcut
 // keys and action in order, joined by single spaces; Markdown markers are kept. In Unicode
 // normalisation form C, so that canonically equivalent text matches.
-QString helpSearchText(HelpTopic topic);
+QString searchText(HelpTopic topic);

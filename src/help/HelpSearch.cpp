@@ -20,7 +20,7 @@ QList<HelpTopicGroup> filteredGroups(const QString& query) {
     for (const HelpTopicGroup& group : helpTopicGroups()) {
         HelpTopicGroup kept{group.title, {}};
         for (HelpTopic topic : group.topics) {
-            const QString text = helpSearchText(topic);
+            const QString text = searchText(topic);
             bool matches = true;
             for (const QString& word : words)
                 matches = matches && text.contains(word);

@@ -12,7 +12,7 @@ using Kind = HelpBlock::Kind;
 // Every prose text of a topic: paragraphs, tips, warnings, steps and bullets.
 QStringList prose(HelpTopic topic) {
     QStringList texts;
-    for (const HelpSection& section : helpSections(topic))
+    for (const HelpSection& section : sections(topic))
         for (const HelpBlock& block : section.blocks)
             texts << block.texts;
     return texts;
@@ -27,16 +27,16 @@ TEST(HelpContentTest, TheBookHasItsSectionsAndBlocksOfEachKind) {
     int longestSteps = 0;
     int longestBullets = 0;
     for (HelpTopic topic : allHelpTopics()) {
-        const auto& sections = helpSections(topic);
-        EXPECT_EQ(sections.size(), sectionsPerTopic[int(topic)]) << rawValue(topic).toStdString();
-        sectionCount += sections.size();
-        for (qsizetype i = 0; i < sections.size(); ++i) {
-            if (!sections[i].heading) {
+        const auto& article = sections(topic);
+        EXPECT_EQ(article.size(), sectionsPerTopic[int(topic)]) << rawValue(topic).toStdString();
+        sectionCount += article.size();
+        for (qsizetype i = 0; i < article.size(); ++i) {
+            if (!article[i].heading) {
                 EXPECT_EQ(i, 0) << "only a topic's first section may lack a heading";
                 headless << rawValue(topic);
             }
-            EXPECT_FALSE(sections[i].blocks.isEmpty());
-            for (const HelpBlock& block : sections[i].blocks) {
+            EXPECT_FALSE(article[i].blocks.isEmpty());
+            for (const HelpBlock& block : article[i].blocks) {
                 ++blocks[block.kind];
                 if (block.kind == Kind::Steps)
                     longestSteps = std::max(longestSteps, int(block.texts.size()));
@@ -58,16 +58,16 @@ TEST(HelpContentTest, TheBookHasItsSectionsAndBlocksOfEachKind) {
                                      "remotes", "pullRequests", "gitHubAccount"}));
     EXPECT_EQ(longestSteps, 4);
     EXPECT_EQ(longestBullets, 6);
-    EXPECT_EQ(helpSections(HelpTopic::Branches)[1].blocks[1].texts.size(), 6);
+    EXPECT_EQ(sections(HelpTopic::Branches)[1].blocks[1].texts.size(), 6);
 }
 
 TEST(HelpContentTest, TheShortcutsTopicIsThreeTablesAndNoProse) {
-    const auto& sections = helpSections(HelpTopic::Shortcuts);
-    ASSERT_EQ(sections.size(), 3);
+    const auto& article = sections(HelpTopic::Shortcuts);
+    ASSERT_EQ(article.size(), 3);
     EXPECT_TRUE(prose(HelpTopic::Shortcuts).isEmpty());
     QList<QList<HelpShortcut>> tables;
     QStringList headings;
-    for (const HelpSection& section : sections) {
+    for (const HelpSection& section : article) {
         headings << section.heading.value_or("(none)");
         ASSERT_EQ(section.blocks.size(), 1);
         tables << section.blocks[0].shortcuts;
@@ -93,14 +93,14 @@ TEST(HelpContentTest, TheShortcutsTopicIsThreeTablesAndNoProse) {
 // and every shortcut it names is a row of the shortcut table.
 TEST(HelpContentTest, ProseIsPlainInlineMarkdownInThePlatformsWords) {
     QStringList tableKeys;
-    for (const HelpSection& section : helpSections(HelpTopic::Shortcuts))
+    for (const HelpSection& section : sections(HelpTopic::Shortcuts))
         for (const HelpShortcut& row : section.blocks[0].shortcuts)
             tableKeys << row.keys;
     const QRegularExpression named(QStringLiteral("\\(((?:Meta\\+|Ctrl\\+|Alt\\+|Shift\\+)+[^)\\s]+)\\)"));
     int namedShortcuts = 0;
     for (HelpTopic topic : allHelpTopics()) {
         QStringList texts = prose(topic);
-        for (const HelpSection& section : helpSections(topic))
+        for (const HelpSection& section : sections(topic))
             if (section.heading)
                 texts << *section.heading;
         for (const QString& text : texts) {
@@ -129,18 +129,17 @@ TEST(HelpContentTest, ProseIsPlainInlineMarkdownInThePlatformsWords) {
 }
 
 TEST(HelpContentTest, SearchTextIsEveryTextOfTheTopicLowercased) {
-    const QString text = helpSearchText(HelpTopic::Troubleshooting);
+    const QString text = searchText(HelpTopic::Troubleshooting);
     EXPECT_TRUE(text.startsWith("troubleshooting fixes for common problems. “doesn’t appear to be a git "
                                 "repository” the folder is not inside"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("`git init`"));
     EXPECT_EQ(text, text.toLower());
-    const QString shortcuts = helpSearchText(HelpTopic::Shortcuts);
+    const QString shortcuts = searchText(HelpTopic::Shortcuts);
     EXPECT_TRUE(shortcuts.contains(" repository ")) << "headings are searched";
     EXPECT_TRUE(shortcuts.contains("stash changes"));
 #ifndef Q_OS_MACOS
     EXPECT_TRUE(shortcuts.contains("ctrl+shift+f fetch"));
 #endif
-    EXPECT_FALSE(helpSearchText(HelpTopic::History).contains("keyboard"))
-        << "related topics are not searched";
+    EXPECT_FALSE(searchText(HelpTopic::History).contains("keyboard")) << "related topics are not searched";
 }

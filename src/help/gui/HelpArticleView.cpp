@@ -93,7 +93,7 @@ QWidget* listRows(const QStringList& texts, int spacing, int gap, bool numbered,
             marker->setForegroundRole(QPalette::PlaceholderText);
             row->addWidget(marker, 0, Qt::AlignTop);
         }
-        row->addWidget(new MarkdownLabel(texts[i], list), 1);
+        row->addWidget(HelpBlockView::markdownText(texts[i], list), 1);
         column->addLayout(row);
     }
     return list;
@@ -136,10 +136,14 @@ QWidget* callout(const QString& text, const QString& symbolName, const QColor& c
     QLabel* symbol = symbolLabel(symbolName, 16, frame);
     symbol->setAccessibleName(label);
     row->addWidget(symbol, 0, Qt::AlignTop);
-    row->addWidget(new MarkdownLabel(text, frame), 1);
+    row->addWidget(HelpBlockView::markdownText(text, frame), 1);
     return frame;
 }
 } // namespace
+
+MarkdownLabel* HelpBlockView::markdownText(const QString& text, QWidget* parent) {
+    return new MarkdownLabel(text, parent);
+}
 
 QString HelpBlockView::shownKeys(const HelpShortcut& row) {
     if (!row.command.isEmpty()) {
@@ -160,7 +164,7 @@ HelpBlockView::HelpBlockView(const HelpBlock& block, QWidget* parent)
     using Kind = HelpBlock::Kind;
     switch (block.kind) {
     case Kind::Paragraph:
-        layout->addWidget(new MarkdownLabel(block.texts.value(0), this));
+        layout->addWidget(HelpBlockView::markdownText(block.texts.value(0), this));
         break;
     case Kind::Steps:
         layout->addWidget(listRows(block.texts, 8, 10, true, this));
@@ -225,7 +229,7 @@ HelpArticleView::HelpArticleView(HelpTopic topic, ShowTopic showTopic, QWidget* 
     column->addLayout(header);
 
     // Sections
-    for (const HelpSection& section : helpSections(topic)) {
+    for (const HelpSection& section : sections(topic)) {
         auto* sectionColumn = new QVBoxLayout;
         sectionColumn->setSpacing(10);
         if (section.heading) {

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <functional>
 
+class MarkdownLabel;
 class QAbstractButton;
 
 // One topic of the manual: a header with its symbol, title and summary, its sections, and links
@@ -35,4 +36,7 @@ public:
     // The keys a shortcut row shows: read from the action that carries them (the QAction whose object
     // name is the row's command, anywhere in the program's windows), else the table's own text.
     static QString shownKeys(const HelpShortcut& row);
+
+    // One prose text through the inline Markdown renderer, wrapping and selectable.
+    static MarkdownLabel* markdownText(const QString& text, QWidget* parent);
 };

@@ -72,7 +72,7 @@ HelpView::HelpView(AppState* appState, QWidget* parent)
         highlightSelectedTopic();
         showArticle();
     });
-    rebuildList();
+    rebuildList(filteredGroups());
     showArticle();
 }
 
@@ -81,20 +81,23 @@ void HelpView::showTopic(HelpTopic topic) {
         m_appState->setHelpTopic(topic);
 }
 
+QList<HelpTopicGroup> HelpView::filteredGroups() const {
+    return HelpSearch::filteredGroups(m_search->text());
+}
+
 void HelpView::searchTextChanged(const QString& text) {
-    rebuildList();
+    const QList<HelpTopicGroup> groups = filteredGroups(); // one result feeds the list and the selection
+    rebuildList(groups);
     const QString normalized = HelpSearch::normalizedQuery(text);
     if (normalized == m_normalizedQuery)
         return;
     m_normalizedQuery = normalized;
-    if (auto topic =
-            HelpSearch::selectionAfterQueryChange(m_appState->helpTopic(), HelpSearch::filteredGroups(text)))
+    if (auto topic = HelpSearch::selectionAfterQueryChange(m_appState->helpTopic(), filteredGroups()))
         m_appState->setHelpTopic(*topic);
 }
 
-void HelpView::rebuildList() {
+void HelpView::rebuildList(const QList<HelpTopicGroup>& groups) {
     const QString query = m_search->text();
-    const QList<HelpTopicGroup> groups = HelpSearch::filteredGroups(query);
     m_updatingList = true;
     m_list->clear();
     for (const HelpTopicGroup& group : groups) {

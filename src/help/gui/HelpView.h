@@ -23,6 +23,10 @@ public:
     // The related-topic links' action: selects the topic when it differs (the window is open).
     void showTopic(HelpTopic topic);
 
+    // The sidebar's groups in order, and those the current query keeps.
+    static const QList<HelpTopicGroup>& groups() { return helpTopicGroups(); }
+    QList<HelpTopicGroup> filteredGroups() const;
+
     QLineEdit* searchField() const { return m_search; }
     QTreeWidget* topicList() const { return m_list; }
     HelpArticleView* articleView() const { return m_article; }
@@ -31,7 +35,7 @@ public:
 
 private:
     void searchTextChanged(const QString& text);
-    void rebuildList();
+    void rebuildList(const QList<HelpTopicGroup>& groups);
     void highlightSelectedTopic();
     void listSelectionChanged();
     void showArticle();

@@ -185,7 +185,7 @@ TEST(HelpViewTest, ARelatedTopicLinkOpensItsTopicAtTheTop) {
 TEST(HelpViewTest, ShortcutRowsShowTheKeysOfTheBoundActions) {
     MyApp app;
     int checked = 0;
-    for (const HelpSection& section : helpSections(T::Shortcuts)) {
+    for (const HelpSection& section : sections(T::Shortcuts)) {
         for (const HelpShortcut& shortcut : section.blocks[0].shortcuts) {
             if (shortcut.command.isEmpty())
                 continue;
