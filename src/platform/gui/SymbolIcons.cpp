@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QStandardPaths>
+#include <optional>
 
 namespace {
 struct Entry {
@@ -126,9 +128,31 @@ QIcon symbolIcon(const QString& symbolName) {
     return names.isEmpty() ? QIcon() : QIcon::fromTheme(names.first());
 }
 
+namespace {
+// Whether the icon is drawn in one colour (a symbol), not a picture whose inner marks a tint would
+// paint over.
+bool isMonochrome(const QIcon& icon) {
+    const QImage image = icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    std::optional<QColor> first;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 128)
+                continue;
+            if (!first)
+                first = pixel;
+            else if (qAbs(pixel.red() - first->red()) + qAbs(pixel.green() - first->green()) +
+                         qAbs(pixel.blue() - first->blue()) >
+                     90)
+                return false;
+        }
+    return true;
+}
+} // namespace
+
 QIcon tintedSymbolIcon(const QString& symbolName, const QColor& color) {
     const QIcon source = symbolIcon(symbolName);
-    if (source.isNull())
+    if (source.isNull() || !isMonochrome(source))
         return source;
     QIcon tinted;
     for (const int extent : {16, 22, 32, 48, 64}) {

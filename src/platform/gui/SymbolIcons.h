@@ -13,7 +13,8 @@
 QIcon symbolIcon(const QString& symbolName);
 
 // The symbol's icon drawn in one colour (its shape kept), for symbols the design colours:
-// warnings in orange, success in green.
+// warnings in orange, success in green. A theme icon that is a many-coloured picture comes back
+// as it is, since a tint would hide its inner marks.
 QIcon tintedSymbolIcon(const QString& symbolName, const QColor& color);
 
 // The theme names tried for a symbol, in order (empty for an unknown symbol).

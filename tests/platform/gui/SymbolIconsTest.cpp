@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,5 +106,34 @@ TEST(SymbolIconsTest, FetchAndPullLookDifferent) {
                 differing += qAlpha(fetch.pixel(x, y)) / 64 != qAlpha(pull.pixel(x, y)) / 64;
         // A quarter of the square at least: the themes' two arrows differ in about a fifth.
         EXPECT_GT(differing, extent * extent / 4) << extent;
+    }
+}
+
+// The distinct colours (in coarse steps) of the image's visible pixels.
+int visibleColours(const QImage& image) {
+    QSet<int> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() >= 128)
+                colours.insert(pixel.red() / 64 * 16 + pixel.green() / 64 * 4 + pixel.blue() / 64);
+        }
+    return colours.size();
+}
+
+TEST(SymbolIconsTest, TintingColoursASymbolButNeverFlattensAPicture) {
+    installIconTheme();
+    const QImage checkmark = tintedSymbolIcon("checkmark", Qt::red).pixmap(22, 22).toImage();
+    EXPECT_EQ(visibleColours(checkmark), 1);
+    bool red = false;
+    for (int y = 0; y < checkmark.height(); ++y)
+        for (int x = 0; x < checkmark.width(); ++x)
+            red =
+                red || (checkmark.pixelColor(x, y).alpha() >= 128 && checkmark.pixelColor(x, y).red() > 200);
+    EXPECT_TRUE(red);
+    for (const QString& symbol : knownSymbolNames()) {
+        SCOPED_TRACE(symbol.toStdString());
+        if (visibleColours(symbolIcon(symbol).pixmap(22, 22).toImage()) > 2)
+            EXPECT_GT(visibleColours(tintedSymbolIcon(symbol, Qt::red).pixmap(22, 22).toImage()), 2);
     }
 }
