@@ -1,5 +1,8 @@
 #include "views/HistoryListView.h"
 
+#include "app/RepositoryView.h"
+#include "app/SmallViews.h"
+#include "model/AppState.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
 #include "support/Await.h"
@@ -9,10 +12,13 @@
 #include "views/CommitRowDelegate.h"
 #include "views/HistoryListModel.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -246,4 +252,84 @@ TEST(HistoryListView, PaintsSafelyWhenTheListsDisagree) {
     f.key(Qt::Key_Down);
     f.list()->viewport()->repaint();
     EXPECT_EQ(f.selected(), QStringLiteral("0123456789abcdef"));
+}
+
+TEST(HistoryListView, SearchFieldLivesInTheToolbarAsLongAsTheList) {
+    TempRepo repo;
+    importCommits(repo, 3);
+    repo.git({QStringLiteral("tag"), QStringLiteral("v1")});
+    auto model = RepositoryModel::create(repo.path(), std::nullopt);
+    await(model->reloadAll());
+    AppState appState(std::nullopt);
+    RepositoryView window(&appState, model);
+    window.resize(1200, 700);
+    window.show();
+    auto searchFields = [&] {
+        QList<QLineEdit*> fields;
+        for (QLineEdit* field : window.toolbar()->findChildren<QLineEdit*>())
+            if (field->placeholderText() == QStringLiteral("Search Commits") && field->isVisible())
+                fields << field;
+        return fields;
+    };
+    auto history = [&] { return qobject_cast<HistoryListView*>(window.contentColumn()); };
+    auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    model->setSidebarSelection(SidebarSelection::history());
+    settle();
+    ASSERT_NE(history(), nullptr);
+    ASSERT_EQ(searchFields().size(), 1);
+    QTest::keyClicks(searchFields().first(), QStringLiteral("Commit 2"));
+    EXPECT_EQ(history()->listModel()->rowCount(), 1);
+
+    // History and a ref share the list, and with it the search.
+    HistoryListView* shown = history();
+    model->setSidebarSelection(SidebarSelection::ref(QStringLiteral("refs/tags/v1")));
+    settle();
+    EXPECT_EQ(history(), shown);
+    EXPECT_EQ(history()->scopeTitle()->text(), QStringLiteral("v1"));
+    ASSERT_EQ(searchFields().size(), 1);
+    EXPECT_EQ(searchFields().first()->text(), QStringLiteral("Commit 2"));
+
+    // Another list and back: the field goes with the list and comes back empty.
+    model->setSidebarSelection(SidebarSelection::stashes());
+    settle();
+    EXPECT_TRUE(searchFields().isEmpty());
+    model->setSidebarSelection(SidebarSelection::history());
+    settle();
+    ASSERT_EQ(searchFields().size(), 1);
+    EXPECT_EQ(searchFields().first()->text(), QString());
+}
+
+TEST(HistoryListView, TheCountBadgeNamesTheRefsBeyondFour) {
+    TempRepo repo;
+    importCommits(repo, 1);
+    for (const char* tag : {"t1", "t2", "t3", "t4", "t5", "t6"})
+        repo.git({QStringLiteral("tag"), QString::fromLatin1(tag)});
+    auto model = RepositoryModel::create(repo.path(), std::nullopt);
+    await(model->reloadAll());
+    HistoryListView view(model);
+    view.resize(900, 400);
+    view.show();
+    QCoreApplication::processEvents();
+    HistoryListModel* rows = view.listModel();
+    ASSERT_EQ(rows->commit(1)->refs.size(), 8); // HEAD, main and six tags
+    QStyleOptionViewItem option;
+    option.rect = view.list()->visualRect(rows->index(1));
+    option.font = view.list()->font();
+    const Commit& commit = *rows->commit(1);
+    const auto layout = CommitRowDelegate::layoutCommit(
+        QRectF(option.rect), view.delegate()->graphWidth(), commit, option.font,
+        HistoryListModel::dateText(commit.authorDate.toLocalTime().date()));
+    ASSERT_FALSE(layout.overflowBadge.isEmpty());
+    const QPoint point = layout.overflowBadge.center().toPoint();
+    QHelpEvent event(QEvent::ToolTip, point, view.list()->viewport()->mapToGlobal(point));
+    QCoreApplication::sendEvent(view.list()->viewport(), &event);
+    EXPECT_TRUE(QToolTip::isVisible());
+    const QString names = RefBadgeList::overflowToolTip(commit.refs, 4);
+    EXPECT_EQ(names.split(QStringLiteral(", ")).size(), 4);
+    EXPECT_TRUE(QToolTip::text().contains(names)) << QToolTip::text().toStdString();
+    QToolTip::hideText();
 }
