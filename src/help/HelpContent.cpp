@@ -67,9 +67,10 @@ std::array<QList<HelpSection>, 13> buildBook() {
         {
             section(
                 nullptr,
-                {paragraph("Pindrel is a Mac application for browsing and working with Git repositories. It "
-                           "runs the same `git` as the Terminal, so your configuration, hooks, credentials "
-                           "and SSH keys apply unchanged.")}),
+                {paragraph(
+                    "Pindrel is a Mac application for browsing and working with Git repositories. It "
+                    "runs the same `git` you use in the Terminal, so your configuration, hooks, credentials "
+                    "and SSH keys apply unchanged.")}),
             section("Open a repository",
                     {steps({"Choose **File** → **Open Repository…** (⌘O), or click the folder button in the "
                             "toolbar.",
