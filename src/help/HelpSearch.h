@@ -14,7 +14,7 @@ namespace HelpSearch {
 // in Unicode normalisation form C.
 QString normalizedQuery(const QString& query);
 
-// The normalised query split at the space character only; empty pieces are dropped.
+// The normalised query split at the space character only, so runs of spaces give no empty token.
 QStringList tokens(const QString& query);
 
 // The groups in sidebar order with only the topics whose search text contains every token; a group
