@@ -346,7 +346,12 @@ QCoro::Task<> PullRequestDetailView::loadDiffs() {
 // Conversation -----------------------------------------------------------------------------------
 
 void PullRequestDetailView::rebuildConversation() {
-    delete m_conversationBody;
+    // Later, not now: a menu of the old action bar may be open in its own event loop.
+    if (m_conversationBody) {
+        m_conversationBody->hide();
+        m_conversationLayout->removeWidget(m_conversationBody);
+        m_conversationBody->deleteLater();
+    }
     const PullRequestDetail& detail = *m_detail;
     QWidget* page = m_conversation->widget();
     m_conversationBody = new QWidget(page);
