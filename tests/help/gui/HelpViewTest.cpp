@@ -211,4 +211,17 @@ TEST(HelpViewTest, ShortcutRowsShowTheKeysOfTheBoundActions) {
     EXPECT_TRUE(
         keys.contains(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F).toString(QKeySequence::NativeText)));
     EXPECT_TRUE(keys.contains("Double-click"));
+
+    // Within a table the keys line up on their trailing edges and the actions start at one edge.
+    article.resize(700, 900);
+    article.show();
+    QApplication::processEvents();
+    const auto keyLabels = article.findChildren<QLabel*>("helpShortcutKeys");
+    const auto actionLabels = article.findChildren<QLabel*>("helpShortcutAction");
+    ASSERT_EQ(actionLabels.size(), 12);
+    for (int i = 1; i < 7; ++i) {
+        EXPECT_EQ(keyLabels[i]->geometry().right(), keyLabels[0]->geometry().right());
+        EXPECT_EQ(actionLabels[i]->geometry().left(), actionLabels[0]->geometry().left());
+    }
+    EXPECT_LT(keyLabels[0]->width(), keyLabels[2]->width()) << "Ctrl+O is narrower than Ctrl+Shift+F";
 }
