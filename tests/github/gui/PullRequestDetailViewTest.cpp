@@ -15,6 +15,7 @@
 #include "views/ChangedFilesView.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -400,11 +401,12 @@ TEST_F(PullRequestDetailViewTest, FilesFetchTheDiffOnceAndExpandByPath) {
     view->tabPicker()->segment(1)->click();
     EXPECT_EQ(view->currentContent(), view->filesView());
     EXPECT_EQ(view->filesSummary()->text(), "2 changed files with 12 additions and 3 deletions");
+    // While the fetch runs an expanded file shows a progress row; after its failure only its header.
+    view->toggleFile(u"src/a.cpp"_s);
+    EXPECT_EQ(view->filesModel()->rowKind(1), ChangedFilesModel::RowKind::Loading);
     ASSERT_TRUE(waitUntil([&] { return view->diffError().has_value(); }));
     EXPECT_EQ(view->diffErrorLabel()->text(), "HTTP 500");
     EXPECT_FALSE(view->diffErrorLabel()->isHidden());
-    // After the failure an expanded file shows only its header.
-    view->toggleFile(u"src/a.cpp"_s);
     EXPECT_EQ(view->filesModel()->rowsOfFile(0), 1);
 
     // Leaving and re-entering the tab fetches again; success clears the earlier error.
@@ -487,6 +489,8 @@ TEST_F(PullRequestDetailViewTest, CommitsTab) {
     auto view = openView(7);
     view->setTab(PullRequestDetailView::Tab::Commits);
     EXPECT_EQ(view->currentContent(), view->commitsList());
+    QAbstractItemModelTester tester(view->commitsModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     const auto& commits = view->commitsModel()->commits();
     ASSERT_EQ(commits.size(), 2);
     const auto first = PullRequestCommitModel::texts(commits[0]);
