@@ -22,6 +22,7 @@ MyApp::MyApp(std::unique_ptr<AppState> appState, QObject* parent)
     , m_appState(appState ? std::move(appState) : std::make_unique<AppState>()) {
     m_mainWindow = new MainWindow(m_appState.get(), [this](const QString& id) { openWindow(id); });
     WindowOpener::install([this](const QString& id) { openWindow(id); });
+    HelpOpener::installAppState(m_appState.get());
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     commands(m_mainWindow->menuBar());
 
@@ -40,6 +41,7 @@ MyApp::MyApp(std::unique_ptr<AppState> appState, QObject* parent)
 
 MyApp::~MyApp() {
     WindowOpener::install(nullptr);
+    HelpOpener::installAppState(nullptr);
     delete m_helpWindow;
     delete m_settingsWindow;
     delete m_mainWindow;

@@ -2,6 +2,7 @@
 
 #include "app/ModelTask.h"
 #include "app/SmallViews.h"
+#include "help/gui/HelpButton.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/SymbolIcons.h"
 
@@ -66,6 +67,9 @@ OperationBanner::OperationBanner(std::shared_ptr<RepositoryModel> model, QWidget
 
     // The help button on the conflicts topic goes here; it stays enabled while the actions are not.
     m_helpSlot->setContentsMargins(0, 0, 0, 0);
+    auto* help = new HelpButton(HelpTopic::Conflicts, nullptr, this);
+    help->setIconSize(QSize(16, 16));
+    m_helpSlot->addWidget(help);
     row->addLayout(m_helpSlot);
     row->setAlignment(m_helpSlot, Qt::AlignTop);
 

@@ -11,6 +11,7 @@ class AppState;
 class HelpButton : public QToolButton {
     Q_OBJECT
 public:
+    // Without an AppState the button uses the application's (HelpOpener::installAppState).
     HelpButton(HelpTopic topic, AppState* appState, QWidget* parent = nullptr);
 
     HelpTopic topic() const { return m_topic; }

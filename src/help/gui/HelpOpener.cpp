@@ -3,8 +3,22 @@
 #include "app/WindowOpener.h"
 #include "model/AppState.h"
 
+#include <QPointer>
+
 namespace HelpOpener {
-void showHelp(AppState* appState, HelpTopic topic, const OpenWindow& openWindow) {
+namespace {
+QPointer<AppState>& installedState() {
+    static QPointer<AppState> state;
+    return state;
+}
+} // namespace
+
+void installAppState(AppState* appState) {
+    installedState() = appState;
+}
+
+void showHelp(AppState* given, HelpTopic topic, const OpenWindow& openWindow) {
+    AppState* appState = given ? given : installedState().data();
     if (appState && appState->helpTopic() != topic)
         appState->setHelpTopic(topic);
     if (openWindow)

@@ -13,8 +13,12 @@ namespace HelpOpener {
 
 using OpenWindow = std::function<void(const QString& identifier)>;
 
-// Both steps, through the given action, or through the application's (WindowOpener) when none is
-// given, as for help buttons deep inside a view.
+// The application's one AppState, for openers in views that are not handed it (the operation
+// banner). The application installs it for its lifetime; null uninstalls it.
+void installAppState(AppState* appState);
+
+// Both steps, on the given state (or the installed one when none is given), through the given action
+// (or the application's, WindowOpener, when none is given), as for help buttons deep inside a view.
 void showHelp(AppState* appState, HelpTopic topic, const OpenWindow& openWindow = {});
 
 } // namespace HelpOpener

@@ -5,7 +5,10 @@
 #include "app/WindowOpener.h"
 #include "help/gui/HelpView.h"
 #include "model/AppState.h"
+#include "model/RepositoryModel.h"
 #include "support/GTestQt.h"
+#include "support/TempRepo.h"
+#include "views/OperationBanner.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -64,4 +67,22 @@ TEST(HelpButtonTest, AnOpenHelpWindowSwitchesTopicAndNoSecondOneOpens) {
     ASSERT_NE(app.helpWindow(), nullptr);
     EXPECT_EQ(openHelpViews(), 1);
     EXPECT_EQ(state->helpTopic(), HelpTopic::Troubleshooting);
+}
+
+// The banner of an operation in progress is handed no AppState; its button uses the application's.
+TEST(HelpButtonTest, TheOperationBannerOpensTheConflictsTopic) {
+    MyApp app;
+    TempRepo repo;
+    repo.commitFile("file.txt", "one\n", "First");
+    OperationBanner banner(RepositoryModel::create(repo.path(), std::nullopt));
+    auto* button = banner.findChild<HelpButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->topic(), HelpTopic::Conflicts);
+    EXPECT_EQ(button->toolTip(), "Help: Resolving Conflicts");
+    banner.actions()->setEnabled(false); // as while an operation shows progress
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(app.appState()->helpTopic(), HelpTopic::Conflicts);
+    ASSERT_NE(app.helpWindow(), nullptr);
+    EXPECT_TRUE(app.helpWindow()->isVisible());
 }
