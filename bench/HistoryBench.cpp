@@ -2,6 +2,7 @@
 #include "SyntheticHistory.h"
 #include "git/GitClient.h"
 #include "git/GitError.h"
+#include "git/GitParser.h"
 
 // Header-only: QCoro::waitFor never returns when the task throws; this await rethrows.
 #include "../tests/support/Await.h"
@@ -31,18 +32,13 @@ constexpr int rounds = 21;
 
 // The history loader's command over all refs.
 QStringList historyArguments() {
-    return {
-        QStringLiteral("log"),
-        QStringLiteral("--date-order"),
-        QStringLiteral("--decorate=full"),
-        QStringLiteral("--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%cn%x1f%ce%x1f%ct%x1f%D%x1f%T%x1f%s%x1e"),
-        QStringLiteral("-n"),
-        QString::number(historyLimit + 1),
-        QStringLiteral("--branches"),
-        QStringLiteral("--remotes"),
-        QStringLiteral("--tags"),
-        QStringLiteral("HEAD"),
-        QStringLiteral("--")};
+    QStringList arguments{QStringLiteral("log"), QStringLiteral("--date-order"),
+                          QStringLiteral("--decorate=full")};
+    arguments << GitParser::historyFormatArguments() << QStringLiteral("-n")
+              << QString::number(historyLimit + 1) << QStringLiteral("--branches")
+              << QStringLiteral("--remotes") << QStringLiteral("--tags") << QStringLiteral("HEAD")
+              << QStringLiteral("--");
+    return arguments;
 }
 
 double median(std::vector<double> values) {

@@ -14,13 +14,23 @@
 // All are safe to call from any thread.
 namespace GitParser {
 
-// Field and record separators of the requested formats.
-inline constexpr QChar recordSeparator = QChar(0x1E);
-inline constexpr QChar unitSeparator = QChar(0x1F);
+// Every field of the log and stash formats ends with a NUL (-z writes the one after a record's
+// last field). No commit, name, message or ref name can hold a NUL, so nothing a commit says can
+// add a field or a record; the fixed fields are still checked for their shape.
+inline constexpr QChar fieldTerminator = QChar(u'\0');
+
+// The options that ask git for the formats below.
+// History: hash, parents, author name, e-mail, time, committer name, e-mail, time, decorations,
+// tree, subject.
+QStringList historyFormatArguments();
+// One commit: the history's fields and then the whole message.
+QStringList commitFormatArguments();
+// Stashes: hash, selector, committer time, subject.
+QStringList stashFormatArguments();
 
 // ---- log, refs, status, stashes ----
 
-// Records end with U+001E, fields are divided by U+001F (see Commit::fromLogRecord).
+// Records of 11 NUL-terminated fields (see Commit::fromLogRecord).
 QList<Commit> parseLog(QStringView text);
 // A %D list with full ref names ("HEAD -> refs/heads/main, tag: refs/tags/v1"), sorted by kind.
 QList<GitRef> parseDecorations(QStringView text);
@@ -45,7 +55,11 @@ UpstreamTrack parseUpstreamTrack(QStringView text);
 
 // Porcelain v1 status with NUL terminators.
 QList<WorkingCopyItem> parseStatus(QStringView text);
+// Records of 4 NUL-terminated fields (see Stash::fromRecord).
 QList<Stash> parseStashes(QStringView text);
+
+// A full object name: 40 (SHA-1) or 64 (SHA-256) lowercase hexadecimal digits.
+bool isObjectName(QStringView text);
 
 // A seconds-since-1970 field; anything that is not a plain decimal number gives the epoch.
 QDateTime dateFromSecondsField(QStringView field);

@@ -60,7 +60,48 @@ private:
     QHash<QStringView, QString> m_names;
 };
 
-std::optional<Commit> readLogRecord(QStringView record, NameTable* names);
+constexpr int historyFieldCount = 11;
+constexpr int commitFieldCount = 12;
+constexpr int stashFieldCount = 4;
+
+std::optional<Commit> readLogFields(const QStringView* fields, int count, NameTable* names);
+std::optional<Stash> readStashFields(const QStringView* fields);
+
+// Calls record(fields) for each run of `count` NUL-terminated fields. Git writes whole records,
+// so the runs line up with them; a shorter run at the end is no record.
+template<int count, typename Fn> void forEachRecord(QStringView text, Fn&& record) {
+    QStringView fields[count];
+    int filled = 0;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(fieldTerminator, start);
+        if (end < 0)
+            return;
+        fields[filled++] = text.sliced(start, end - start);
+        start = end + 1;
+        if (filled == count) {
+            record(static_cast<const QStringView*>(fields));
+            filled = 0;
+        }
+    }
+}
+
+// A record as one text: the fields divided by NUL, the last one's terminator optional; at most
+// maxFields fields, the last keeping any further NUL.
+int splitRecord(QStringView record, QStringView* fields, int maxFields) {
+    if (record.endsWith(fieldTerminator))
+        record.chop(1);
+    return splitFields(record, fieldTerminator, fields, maxFields);
+}
+
+bool isParentList(QStringView text) {
+    bool wellFormed = true;
+    forEachPiece(text, u' ', [&](QStringView parent) {
+        if (!parent.isEmpty() && !isObjectName(parent))
+            wellFormed = false;
+    });
+    return wellFormed;
+}
 
 const GitRef& headRef() {
     static const GitRef ref{QStringLiteral("HEAD"), QStringLiteral("HEAD"), RefKind::Head};
@@ -83,18 +124,35 @@ QDateTime dateFromSecondsField(QStringView field) {
     return fromMilliseconds(qint64(std::llround(seconds * 1000.0)));
 }
 
+QStringList historyFormatArguments() {
+    return {QStringLiteral("-z"),
+            QStringLiteral("--format=%H%x00%P%x00%an%x00%ae%x00%at%x00%cn%x00%ce%x00%ct%x00%D%x00%T%x00%s")};
+}
+
+QStringList commitFormatArguments() {
+    return {QStringLiteral("-z"),
+            QStringLiteral(
+                "--format=%H%x00%P%x00%an%x00%ae%x00%at%x00%cn%x00%ce%x00%ct%x00%D%x00%T%x00%s%x00%B")};
+}
+
+QStringList stashFormatArguments() {
+    return {QStringLiteral("-z"), QStringLiteral("--format=%H%x00%gd%x00%ct%x00%s")};
+}
+
+bool isObjectName(QStringView text) {
+    if (text.size() != 40 && text.size() != 64)
+        return false;
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
 QList<Commit> parseLog(QStringView text) {
     QList<Commit> commits;
     // A history record is at least ~150 characters; reserving avoids regrowing a 5,000-entry list.
     commits.reserve(text.size() / 160 + 1);
     NameTable names;
-    forEachPiece(text, recordSeparator, [&](QStringView piece) {
-        qsizetype start = 0;
-        while (start < piece.size() && isNewline(piece[start]))
-            ++start;
-        if (start == piece.size())
-            return;
-        if (auto commit = readLogRecord(piece.sliced(start), &names))
+    forEachRecord<historyFieldCount>(text, [&](const QStringView* fields) {
+        if (auto commit = readLogFields(fields, historyFieldCount, &names))
             commits.append(std::move(*commit));
     });
     return commits;
@@ -236,20 +294,17 @@ QList<WorkingCopyItem> parseStatus(QStringView text) {
 
 QList<Stash> parseStashes(QStringView text) {
     QList<Stash> stashes;
-    forEachPiece(text, u'\n', [&](QStringView line) {
-        if (line.isEmpty())
-            return;
-        if (auto stash = Stash::fromRecord(line))
+    forEachRecord<stashFieldCount>(text, [&](const QStringView* fields) {
+        if (auto stash = readStashFields(fields))
             stashes.append(std::move(*stash));
     });
     return stashes;
 }
 
 namespace {
-std::optional<Commit> readLogRecord(QStringView record, NameTable* names) {
-    QStringView fields[12];
-    const int count = splitFields(record, unitSeparator, fields, 12);
-    if (count < 11 || fields[0].isEmpty())
+std::optional<Commit> readLogFields(const QStringView* fields, int count, NameTable* names) {
+    if (count < historyFieldCount || !isObjectName(fields[0]) || !isParentList(fields[1]) ||
+        !isObjectName(fields[9]))
         return std::nullopt;
 
     Commit commit;
@@ -267,17 +322,27 @@ std::optional<Commit> readLogRecord(QStringView record, NameTable* names) {
     commit.refs = parseDecorations(fields[8]);
     commit.treeHash = fields[9].toString();
     commit.subject = trimNewlines(fields[10]).toString();
-    if (count == 12)
+    if (count == commitFieldCount)
         commit.body = fields[11].trimmed().toString();
     return commit;
+}
+
+std::optional<Stash> readStashFields(const QStringView* fields) {
+    const QStringView selector = fields[1];
+    if (!isObjectName(fields[0]) || !selector.startsWith(u"stash@{") || !selector.endsWith(u'}'))
+        return std::nullopt;
+    return Stash{fields[0].toString(), selector.toString(), dateFromSecondsField(fields[2]),
+                 fields[3].toString()};
 }
 } // namespace
 
 } // namespace GitParser
 
 std::optional<Commit> Commit::fromLogRecord(QStringView record) {
+    QStringView fields[GitParser::commitFieldCount];
+    const int count = GitParser::splitRecord(record, fields, GitParser::commitFieldCount);
     GitParser::NameTable names;
-    return GitParser::readLogRecord(record, &names);
+    return GitParser::readLogFields(fields, count, &names);
 }
 
 std::optional<SidebarRef> SidebarRef::fromRefLine(QStringView line) {
@@ -302,9 +367,8 @@ std::optional<SidebarRef> SidebarRef::fromRefLine(QStringView line) {
 }
 
 std::optional<Stash> Stash::fromRecord(QStringView record) {
-    QStringView fields[4];
-    if (splitFields(record, GitParser::unitSeparator, fields, 4) != 4)
+    QStringView fields[GitParser::stashFieldCount];
+    if (GitParser::splitRecord(record, fields, GitParser::stashFieldCount) != GitParser::stashFieldCount)
         return std::nullopt;
-    return Stash{fields[0].toString(), fields[1].toString(), GitParser::dateFromSecondsField(fields[2]),
-                 fields[3].toString()};
+    return GitParser::readStashFields(fields);
 }

@@ -54,7 +54,8 @@ struct Commit {
     QString subject;
     QString body;
 
-    // One record of the log format (11 fields, or 12 with the whole message); none when malformed.
+    // One record of the log format (11 NUL-terminated fields, or 12 with the whole message); none
+    // when malformed or when a hash field is not a full object name.
     static std::optional<Commit> fromLogRecord(QStringView record);
     const QString& id() const { return hash; }
     bool operator==(const Commit&) const = default;
@@ -82,7 +83,8 @@ struct Stash {
     QDateTime date;
     QString message;
 
-    // One stash-list line (hash, selector, time, subject); none unless all four fields are there.
+    // One stash-list record (hash, selector, time, subject, each NUL-terminated); none unless all four
+    // fields are there, the hash is a full object name and the selector reads stash@{...}.
     static std::optional<Stash> fromRecord(QStringView record);
     const QString& id() const { return hash; }
     bool operator==(const Stash&) const = default;

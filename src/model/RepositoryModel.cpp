@@ -67,13 +67,10 @@ QString realPathOrSelf(const QString& path) {
     return path;
 }
 
-const QString historyFormat =
-    u"--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%cn%x1f%ce%x1f%ct%x1f%D%x1f%T%x1f%s%x1e"_s;
 // Passed explicitly: GCC 12 rejects a braced default argument inside a co_await expression.
 const QSet<int> onlyZero{0};
 // Exit codes of queries whose "no" is 1 (an unset config key, an unborn HEAD).
 const QSet<int> zeroOrOne{0, 1};
-const QString stashFormat = u"--format=%H%x1f%gd%x1f%ct%x1f%s"_s;
 
 } // namespace
 
@@ -324,8 +321,8 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     const QString scopeKey = isRefScope ? selection->refName : allRefsScopeKey;
 
     const auto arguments = [&](bool withHead) {
-        QStringList args{u"log"_s,      u"--date-order"_s, u"--decorate=full"_s,
-                         historyFormat, u"-n"_s,           QString::number(m_historyLimit + 1)};
+        QStringList args{u"log"_s, u"--date-order"_s, u"--decorate=full"_s};
+        args << GitParser::historyFormatArguments() << u"-n"_s << QString::number(m_historyLimit + 1);
         if (isRefScope) {
             args << u"--end-of-options"_s << selection->refName;
         } else {
@@ -492,7 +489,8 @@ QCoro::Task<> RepositoryModel::loadStashes() {
     auto self = shared_from_this();
     QList<Stash> stashes;
     try {
-        const QStringList gitArguments{u"stash"_s, u"list"_s, stashFormat};
+        const QStringList gitArguments =
+            QStringList{u"stash"_s, u"list"_s} + GitParser::stashFormatArguments();
         const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
         stashes = GitParser::parseStashes(output);
     } catch (...) {

@@ -36,9 +36,8 @@ QStringList RepositoryModel::parentRevisionArguments(const Commit& commit) {
 
 QCoro::Task<Commit> RepositoryModel::loadCommit(QString hash) {
     auto self = shared_from_this();
-    const QStringList arguments{
-        u"show"_s, u"-s"_s, u"--decorate=full"_s,
-        u"--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%cn%x1f%ce%x1f%ct%x1f%D%x1f%T%x1f%s%x1f%B"_s, hash};
+    const QStringList arguments = QStringList{u"show"_s, u"-s"_s, u"--decorate=full"_s} +
+                                  GitParser::commitFormatArguments() + QStringList{hash};
     const QString output = co_await git().run(arguments, std::nullopt, success);
     std::optional<Commit> commit = Commit::fromLogRecord(output);
     if (!commit)

@@ -1,5 +1,6 @@
 #include "git/GitClient.h"
 #include "git/GitError.h"
+#include "git/GitParser.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
 #include "support/TempRepo.h"
@@ -11,12 +12,8 @@ namespace {
 // The history loader's command: one more commit than the limit, over the given scope.
 QStringList logArguments(int limit,
                          const QStringList& scope = {"--branches", "--remotes", "--tags", "HEAD"}) {
-    QStringList arguments{"log",
-                          "--date-order",
-                          "--decorate=full",
-                          "--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%cn%x1f%ce%x1f%ct%x1f%D%x1f%T%x1f%s%x1e",
-                          "-n",
-                          QString::number(limit + 1)};
+    QStringList arguments{"log", "--date-order", "--decorate=full"};
+    arguments << GitParser::historyFormatArguments() << "-n" << QString::number(limit + 1);
     return arguments + scope + QStringList{"--"};
 }
 

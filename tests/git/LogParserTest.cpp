@@ -1,23 +1,26 @@
 #include "git/GitParser.h"
 #include "support/GTestQt.h"
 #include "support/TempRepo.h"
+#include "support/TextFixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-const QString historyFormat =
-    QStringLiteral("--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%cn%x1f%ce%x1f%ct%x1f%D%x1f%T%x1f%s%x1e");
-const QString showFormat =
-    QStringLiteral("--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%cn%x1f%ce%x1f%ct%x1f%D%x1f%T%x1f%s%x1f%B");
+const QChar nul = GitParser::fieldTerminator;
+
+// A full object name made of one repeated hexadecimal digit.
+QString h(char digit) {
+    return QString(40, QLatin1Char(digit));
+}
 
 QString fields(const QStringList& values) {
-    return values.join(GitParser::unitSeparator);
+    return nulTerminated(values);
 }
 
 QStringList historyFields(const QString& hash, const QString& parents = {},
                           const QString& subject = "subject") {
     return {hash, parents, "Ann",  "ann@example.com", "1700000000", "Cid", "cid@example.com", "1700000100",
-            "",   "tree1", subject};
+            "",   h('e'),  subject};
 }
 
 QDateTime utc(qint64 seconds) {
@@ -33,12 +36,12 @@ QStringList refNames(const QList<GitRef>& refs) {
 } // namespace
 
 TEST(LogParserTest, ReadsEveryFieldOfARecord) {
-    QStringList values = historyFields("abc123", "p1 p2", "  Fix the thing\n");
+    QStringList values = historyFields(h('a'), h('1') + " " + h('2'), "  Fix the thing\n");
     values[8] = "HEAD -> refs/heads/main, tag: refs/tags/v1";
     const auto commit = Commit::fromLogRecord(fields(values));
     ASSERT_TRUE(commit);
-    EXPECT_EQ(commit->hash, "abc123");
-    EXPECT_EQ(commit->parents, (QStringList{"p1", "p2"}));
+    EXPECT_EQ(commit->hash, h('a'));
+    EXPECT_EQ(commit->parents, (QStringList{h('1'), h('2')}));
     EXPECT_EQ(commit->authorName, "Ann");
     EXPECT_EQ(commit->authorEmail, "ann@example.com");
     EXPECT_EQ(commit->authorDate, utc(1700000000));
@@ -46,33 +49,42 @@ TEST(LogParserTest, ReadsEveryFieldOfARecord) {
     EXPECT_EQ(commit->committerEmail, "cid@example.com");
     EXPECT_EQ(commit->committerDate, utc(1700000100));
     EXPECT_EQ(refNames(commit->refs), (QStringList{"HEAD(0)", "main(1)", "v1(2)"}));
-    EXPECT_EQ(commit->treeHash, "tree1");
+    EXPECT_EQ(commit->treeHash, h('e'));
     EXPECT_EQ(commit->subject, "  Fix the thing"); // newlines go, leading spaces stay
     EXPECT_EQ(commit->body, "");
 }
 
 TEST(LogParserTest, RecordShapes) {
     // Too few fields or no hash: no commit.
-    EXPECT_FALSE(Commit::fromLogRecord(fields(historyFields("abc").mid(0, 10))));
+    EXPECT_FALSE(Commit::fromLogRecord(fields(historyFields(h('a')).mid(0, 10))));
     EXPECT_FALSE(Commit::fromLogRecord(fields(historyFields(""))));
     EXPECT_FALSE(Commit::fromLogRecord(u""));
+    // The hash fields must be full object names, as git prints them (SHA-1 or SHA-256).
+    for (const QString& bad : {QString("abc123"), h('A'), h('a').left(39), h('a') + "0", QString(40, 'g')}) {
+        EXPECT_FALSE(Commit::fromLogRecord(fields(historyFields(bad)))) << bad.toStdString();
+        EXPECT_FALSE(Commit::fromLogRecord(fields(historyFields(h('a'), bad)))) << bad.toStdString();
+        QStringList badTree = historyFields(h('a'));
+        badTree[9] = bad;
+        EXPECT_FALSE(Commit::fromLogRecord(fields(badTree))) << bad.toStdString();
+    }
+    EXPECT_EQ(Commit::fromLogRecord(fields(historyFields(QString(64, 'b'))))->hash, QString(64, 'b'));
 
     // A root commit has no parents; doubled spaces make no empty parent.
-    EXPECT_TRUE(Commit::fromLogRecord(fields(historyFields("abc", "")))->parents.isEmpty());
-    EXPECT_EQ(Commit::fromLogRecord(fields(historyFields("abc", " p1  p2 ")))->parents,
-              (QStringList{"p1", "p2"}));
+    EXPECT_TRUE(Commit::fromLogRecord(fields(historyFields(h('a'), "")))->parents.isEmpty());
+    EXPECT_EQ(
+        Commit::fromLogRecord(fields(historyFields(h('a'), " " + h('1') + "  " + h('2') + " ")))->parents,
+        (QStringList{h('1'), h('2')}));
 
-    // The twelfth field is the whole message, trimmed, keeping any further separators.
-    QStringList withBody = historyFields("abc");
-    withBody << QString("\n  Subject\n\nBody") + GitParser::unitSeparator + "more \n\n";
+    // The twelfth field is the whole message, trimmed; the split stops there.
+    QStringList withBody = historyFields(h('a'));
+    withBody << QString("\n  Subject\n\nBody") + nul + "more \n\n";
     const auto commit = Commit::fromLogRecord(fields(withBody));
     ASSERT_TRUE(commit);
-    EXPECT_EQ(commit->body, QString("Subject\n\nBody") + GitParser::unitSeparator + "more");
-    // Other fields are never trimmed.
-    QStringList spaced = historyFields(" abc ");
+    EXPECT_EQ(commit->body, QString("Subject\n\nBody") + nul + "more");
+    // The last terminator is optional; other fields are never trimmed.
+    QStringList spaced = historyFields(h('a'));
     spaced[2] = " Ann ";
-    EXPECT_EQ(Commit::fromLogRecord(fields(spaced))->hash, " abc ");
-    EXPECT_EQ(Commit::fromLogRecord(fields(spaced))->authorName, " Ann ");
+    EXPECT_EQ(Commit::fromLogRecord(spaced.join(nul))->authorName, " Ann ");
 }
 
 TEST(LogParserTest, SecondsFields) {
@@ -96,15 +108,16 @@ TEST(LogParserTest, SecondsFields) {
 }
 
 TEST(LogParserTest, SplitsHistoryIntoRecords) {
-    const QChar rs = GitParser::recordSeparator;
-    const QString text = fields(historyFields("a1", "b1")) + rs + "\n" + fields(historyFields("b1", "c1")) +
-                         rs + "\r\n" + fields(historyFields("c1").mid(0, 10)) + rs + "\n" + rs + "\n\n" +
-                         fields(historyFields("d1")) + rs + "\n";
+    // Every record is 11 fields long: one with a malformed hash is skipped without moving the others,
+    // and an unfinished record at the end is none.
+    const QString text = fields(historyFields(h('1'), h('2'))) + fields(historyFields(h('2'), h('3'))) +
+                         fields(historyFields("not a hash", h('4'))) + fields(historyFields(h('4'))) +
+                         fields(historyFields(h('5')).mid(0, 10));
     const QList<Commit> commits = GitParser::parseLog(text);
     QStringList hashes;
     for (const Commit& c : commits)
         hashes << c.hash;
-    EXPECT_EQ(hashes, (QStringList{"a1", "b1", "d1"}));
+    EXPECT_EQ(hashes, (QStringList{h('1'), h('2'), h('4')}));
     EXPECT_TRUE(GitParser::parseLog(u"").isEmpty());
     EXPECT_TRUE(GitParser::parseLog(u"\n").isEmpty());
 }
@@ -140,8 +153,9 @@ TEST(LogParserTest, ReadsRealHistoryAndShow) {
     repo.git({"tag", "v1.0"});
     const QString merge = repo.head();
 
-    const QString output = repo.git({"log", "--date-order", "--decorate=full", historyFormat, "-n", "5001",
-                                     "--branches", "--remotes", "--tags", "HEAD", "--"});
+    const QString output =
+        repo.git(QStringList{"log", "--date-order", "--decorate=full"} + GitParser::historyFormatArguments() +
+                 QStringList{"-n", "5001", "--branches", "--remotes", "--tags", "HEAD", "--"});
     const QList<Commit> commits = GitParser::parseLog(output);
     ASSERT_EQ(commits.size(), 4);
     EXPECT_EQ(commits[0].hash, merge);
@@ -158,7 +172,9 @@ TEST(LogParserTest, ReadsRealHistoryAndShow) {
     EXPECT_TRUE(commits.last().parents.isEmpty());
     EXPECT_EQ(commits.last().subject, "Erster Eintrag — äöü");
 
-    const auto shown = Commit::fromLogRecord(repo.git({"show", "-s", "--decorate=full", showFormat, merge}));
+    const auto shown =
+        Commit::fromLogRecord(repo.git(QStringList{"show", "-s", "--decorate=full"} +
+                                       GitParser::commitFormatArguments() + QStringList{merge}));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->hash, merge);
     EXPECT_EQ(shown->body, "Merge side\n\nWith a body line.");

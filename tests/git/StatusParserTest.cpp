@@ -95,20 +95,31 @@ TEST(StatusParserTest, ReadsRealWorkTreeRenameOfIntentToAddFile) {
     EXPECT_EQ(describe(GitParser::parseStatus(output)), (QStringList{"unstaged-new.txt R"}));
 }
 
-TEST(StashParserTest, ReadsStashLines) {
-    const QChar us = GitParser::unitSeparator;
-    const QString text =
-        QString("h1%1stash@{0}%1%2%1On main: wip%1with separator\n").arg(us).arg(1700000000) +
-        QString("h2%1stash@{1}%1soon%1WIP on main\n").arg(us) + QString("h3%1stash@{2}%1123\n").arg(us) +
-        "\n" + QString("%1stash@{3}%1%1").arg(us);
+TEST(StashParserTest, ReadsStashRecords) {
+    const QString us = QString(QChar(0x1F));
+    const QString h1(40, 'a'), h2(40, 'b'), h3(64, 'c');
+    // Four NUL-terminated fields each; a malformed hash or selector drops only its own record.
+    const QString text = nulTerminated({h1, "stash@{0}", "1700000000", "On main: wip" + us + "with\nlines"}) +
+                         nulTerminated({h2, "stash@{1}", "soon", "WIP on main"}) +
+                         nulTerminated({"", "stash@{2}", "1", "no hash"}) +
+                         nulTerminated({h1.toUpper(), "stash@{3}", "1", "not a hash"}) +
+                         nulTerminated({h2, "refs/stash", "1", "not a selector"}) +
+                         nulTerminated({h3, "stash@{4}", "", ""}) + nulTerminated({h1, "stash@{5}"});
     const QList<Stash> stashes = GitParser::parseStashes(text);
     ASSERT_EQ(stashes.size(), 3);
-    EXPECT_EQ(stashes[0], (Stash{"h1", "stash@{0}", QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC),
-                                 QString("On main: wip") + us + "with separator"}));
+    EXPECT_EQ(stashes[0], (Stash{h1, "stash@{0}", QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC),
+                                 "On main: wip" + us + "with\nlines"}));
     EXPECT_EQ(stashes[1].date, QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
     EXPECT_EQ(stashes[1].message, "WIP on main");
-    EXPECT_EQ(stashes[2].hash, ""); // an empty hash is kept
-    EXPECT_EQ(stashes[2].name, "stash@{3}");
+    EXPECT_EQ(stashes[2].hash, h3);
+    EXPECT_EQ(stashes[2].name, "stash@{4}");
+
+    // One record alone: the last terminator is optional, and the message keeps any further NUL.
+    const auto one =
+        Stash::fromRecord(QStringList{h1, "stash@{0}", "1", "a"}.join(QChar(u'\0')) + QChar(u'\0') + "b");
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->message, QString("a") + QChar(u'\0') + "b");
+    EXPECT_FALSE(Stash::fromRecord(QStringList{h1, "stash@{0}", "1"}.join(QChar(u'\0'))));
 }
 
 TEST(StashParserTest, ReadsRealStashList) {
@@ -120,7 +131,7 @@ TEST(StashParserTest, ReadsRealStashList) {
     repo.git({"stash", "push", "-q"});
 
     const QList<Stash> stashes =
-        GitParser::parseStashes(repo.git({"stash", "list", "--format=%H%x1f%gd%x1f%ct%x1f%s"}));
+        GitParser::parseStashes(repo.git(QStringList{"stash", "list"} + GitParser::stashFormatArguments()));
     ASSERT_EQ(stashes.size(), 2);
     EXPECT_EQ(stashes[0].name, "stash@{0}");
     EXPECT_EQ(stashes[0].hash, repo.git({"rev-parse", "stash@{0}"}).trimmed());
