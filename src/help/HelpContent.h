@@ -14,8 +14,8 @@
 struct HelpShortcut {
     QString keys;   // as the platform writes them ("Ctrl+Shift+F"), or a gesture ("Double-click")
     QString action; // plain text
-    // The object name of the QAction that carries these keys ("fetch"), so that the keys shown can
-    // be read from the binding itself; empty for keys no action carries (arrows, a double-click).
+    // The object name of the QAction or QShortcut that carries these keys ("fetch"), so that the keys
+    // shown are read from the binding itself; empty for keys nothing binds (arrows, a double-click).
     QString command;
     bool operator==(const HelpShortcut&) const = default;
 };

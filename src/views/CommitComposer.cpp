@@ -85,6 +85,7 @@ CommitComposer::CommitComposer(std::shared_ptr<RepositoryModel> model, QWidget* 
         tr("Commit staged changes (%1)").arg(shortcuts.first().toString(QKeySequence::NativeText)));
     for (const QKeySequence& keys : shortcuts) {
         auto* shortcut = new QShortcut(keys, this);
+        shortcut->setObjectName(QStringLiteral("commit")); // the manual reads its keys by this name
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
             if (m_commit->isEnabled())

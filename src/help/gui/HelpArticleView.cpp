@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -152,6 +153,10 @@ QString HelpBlockView::shownKeys(const HelpShortcut& row) {
             for (QAction* action : actions)
                 if (!action->shortcut().isEmpty())
                     return action->shortcut().toString(QKeySequence::NativeText);
+            const auto shortcuts = window->findChildren<QShortcut*>(row.command);
+            for (QShortcut* shortcut : shortcuts)
+                if (!shortcut->key().isEmpty())
+                    return shortcut->key().toString(QKeySequence::NativeText);
         }
     }
     return row.keys;

@@ -33,8 +33,9 @@ class HelpBlockView : public QWidget {
 public:
     explicit HelpBlockView(const HelpBlock& block, QWidget* parent = nullptr);
 
-    // The keys a shortcut row shows: read from the action that carries them (the QAction whose object
-    // name is the row's command, anywhere in the program's windows), else the table's own text.
+    // The keys a shortcut row shows: read from the binding that carries them (the QAction or QShortcut
+    // whose object name is the row's command, anywhere in the program's windows), else the table's own
+    // text (the commit composer's binding exists only while a working copy is shown).
     static QString shownKeys(const HelpShortcut& row);
 
     // One prose text through the inline Markdown renderer, wrapping and selectable.

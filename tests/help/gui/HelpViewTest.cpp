@@ -5,9 +5,12 @@
 #include "help/HelpContent.h"
 #include "help/gui/HelpArticleView.h"
 #include "model/AppState.h"
+#include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
 #include "platform/gui/MarkdownLabel.h"
 #include "support/GTestQt.h"
+#include "support/TempRepo.h"
+#include "views/CommitComposer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -189,9 +192,14 @@ TEST(HelpViewTest, ShortcutRowsShowTheKeysOfTheBoundActions) {
         for (const HelpShortcut& shortcut : section.blocks[0].shortcuts) {
             if (shortcut.command.isEmpty())
                 continue;
+            if (shortcut.command == "commit") {
+                // Bound by the commit composer, which exists only while a working copy is shown.
+                EXPECT_EQ(CommitComposer::commitShortcuts().first().toString(QKeySequence::NativeText),
+                          shortcut.keys);
+                ++checked;
+                continue;
+            }
             auto* action = app.mainWindow()->findChild<QAction*>(shortcut.command);
-            if (!action && shortcut.command == "commit")
-                continue; // bound by the commit composer, shown only with a repository
             ASSERT_NE(action, nullptr) << shortcut.command.toStdString();
             EXPECT_EQ(action->shortcut().toString(QKeySequence::NativeText), shortcut.keys)
                 << shortcut.command.toStdString();
@@ -199,7 +207,14 @@ TEST(HelpViewTest, ShortcutRowsShowTheKeysOfTheBoundActions) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 9);
+    EXPECT_EQ(checked, 10);
+
+    // While a composer is shown, the commit row reads its keys from the composer's own binding.
+    TempRepo repo;
+    repo.commitFile("file.txt", "one\n", "First");
+    CommitComposer composer(RepositoryModel::create(repo.path(), std::nullopt));
+    EXPECT_EQ(HelpBlockView::shownKeys({"(none)", "Commit", "commit"}),
+              QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText));
 
     // Keys come from the binding itself, so a changed binding changes the manual.
     app.mainWindow()->findChild<QAction*>("fetch")->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
