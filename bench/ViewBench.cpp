@@ -38,7 +38,7 @@
 // Last line: "view: first rows ratio R, frame median A ms max B ms, search C ms".
 
 namespace {
-constexpr int rounds = 11;
+constexpr int rounds = 21;
 constexpr int searchRepeats = 9;
 
 // The model's history command over all refs (its limit and one more, to see a cut).
