@@ -161,7 +161,7 @@ void RepositoryView::updateContentColumn() {
     QWidget* view = nullptr;
     switch (kind) {
     case ColumnKind::WorkingCopy:
-        view = new WorkingCopyListView(m_model, parent);
+        view = new WorkingCopyListView(m_model, m_appState, parent);
         break;
     case ColumnKind::Stashes:
         view = new StashListView(m_model, parent);

@@ -14,14 +14,13 @@
 
 using namespace Qt::StringLiterals;
 
-OperationBanner::OperationBanner(std::shared_ptr<RepositoryModel> model, QWidget* parent)
+OperationBanner::OperationBanner(std::shared_ptr<RepositoryModel> model, AppState* appState, QWidget* parent)
     : QWidget(parent)
     , m_model(std::move(model))
     , m_message(new QLabel(this))
     , m_actions(new QWidget(this))
     , m_continue(new QPushButton(tr("Continue"), m_actions))
-    , m_abort(new QPushButton(tr("Abort"), m_actions))
-    , m_helpSlot(new QHBoxLayout) {
+    , m_abort(new QPushButton(tr("Abort"), m_actions)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);
@@ -65,13 +64,10 @@ OperationBanner::OperationBanner(std::shared_ptr<RepositoryModel> model, QWidget
     m_abort->setProperty("destructive", true);
     row->addWidget(m_actions, 0, Qt::AlignTop);
 
-    // The help button on the conflicts topic goes here; it stays enabled while the actions are not.
-    m_helpSlot->setContentsMargins(0, 0, 0, 0);
-    auto* help = new HelpButton(HelpTopic::Conflicts, nullptr, this);
-    help->setIconSize(QSize(16, 16));
-    m_helpSlot->addWidget(help);
-    row->addLayout(m_helpSlot);
-    row->setAlignment(m_helpSlot, Qt::AlignTop);
+    // Outside the actions: it stays enabled while they are not.
+    m_help = new HelpButton(HelpTopic::Conflicts, appState, this);
+    m_help->setIconSize(QSize(16, 16));
+    row->addWidget(m_help, 0, Qt::AlignTop);
 
     connect(m_continue, &QPushButton::clicked, this, [this] {
         startModelTask(m_model, [](RepositoryModel& model) { return model.continueOperation(); });

@@ -7,6 +7,8 @@
 
 class QHBoxLayout;
 class QLabel;
+class AppState;
+class HelpButton;
 class QPushButton;
 class RepositoryModel;
 
@@ -15,7 +17,9 @@ class RepositoryModel;
 class OperationBanner : public QWidget {
     Q_OBJECT
 public:
-    explicit OperationBanner(std::shared_ptr<RepositoryModel> model, QWidget* parent = nullptr);
+    // Without an application state the help button uses the application's.
+    explicit OperationBanner(std::shared_ptr<RepositoryModel> model, AppState* appState = nullptr,
+                             QWidget* parent = nullptr);
 
     // The notice for a state; empty for none.
     static QString message(RepositoryOperationState state);
@@ -25,8 +29,8 @@ public:
     QPushButton* abortButton() const { return m_abort; }
     // The Continue and Abort column, disabled as a whole while an operation shows progress.
     QWidget* actions() const { return m_actions; }
-    // The help button on the conflicts topic sits at the row's end, outside the actions.
-    QHBoxLayout* helpSlot() const { return m_helpSlot; }
+    // The help button on the conflicts topic, at the row's end and outside the actions.
+    HelpButton* helpButton() const { return m_help; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,5 +43,5 @@ private:
     QWidget* m_actions;
     QPushButton* m_continue;
     QPushButton* m_abort;
-    QHBoxLayout* m_helpSlot;
+    HelpButton* m_help;
 };

@@ -1,13 +1,238 @@
 #include "views/StashListView.h"
 
+#include "app/SmallViews.h"
+#include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
+#include "views/StashActions.h"
 
+#include <QAction>
+#include <QFontDatabase>
+#include <QListView>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QFont selectorFont(const QFont& base) {
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont caption = captionFont(base);
+    if (caption.pointSizeF() > 0)
+        mono.setPointSizeF(caption.pointSizeF());
+    return mono;
+}
+
+// Two lines: the message (one line, elided) with the date on the right, then the selector.
+class StashRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int padding = 2;
+    static constexpr int lineSpacing = 2;
+    static constexpr int horizontalPadding = 8;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const int height = option.fontMetrics.height() + lineSpacing +
+                           QFontMetrics(selectorFont(option.font)).height() + 2 * padding + 6;
+        return QSize(200, height);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        QStyle* style = option.widget ? option.widget->style() : nullptr;
+        if (style)
+            style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        QColor secondary = selected ? text : secondaryTextColor(option.palette);
+        const QRect area =
+            option.rect.adjusted(horizontalPadding, padding + 3, -horizontalPadding, -padding - 3);
+        const QFontMetrics metrics(option.font);
+
+        painter->save();
+        painter->setFont(option.font);
+        const QString date = index.data(StashListModel::DateTextRole).toString();
+        const int dateWidth = metrics.horizontalAdvance(date);
+        const QRect firstLine(area.left(), area.top(), area.width(), metrics.height());
+        painter->setPen(secondary);
+        painter->drawText(firstLine, Qt::AlignRight | Qt::AlignVCenter, date);
+        painter->setPen(text);
+        const int messageWidth = qMax(0, area.width() - dateWidth - 8);
+        painter->drawText(QRect(firstLine.left(), firstLine.top(), messageWidth, firstLine.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(index.data().toString(), Qt::ElideRight, messageWidth));
+        const QFont mono = selectorFont(option.font);
+        painter->setFont(mono);
+        painter->setPen(secondary);
+        const QRect secondLine(area.left(), firstLine.bottom() + 1 + lineSpacing, area.width(),
+                               QFontMetrics(mono).height());
+        painter->drawText(secondLine, Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(StashListModel::NameRole).toString());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+// --- StashListModel ------------------------------------------------------------------------
+
+StashListModel::StashListModel(QObject* parent)
+    : QAbstractListModel(parent) {}
+
+void StashListModel::setStashes(const QList<Stash>& stashes) {
+    if (stashes == m_stashes)
+        return;
+    beginResetModel();
+    m_stashes = stashes;
+    endResetModel();
+}
+
+int StashListModel::rowOfHash(const QString& hash) const {
+    for (int row = 0; row < m_stashes.size(); ++row)
+        if (m_stashes[row].hash == hash)
+            return row;
+    return -1;
+}
+
+QString StashListModel::dateText(const QDateTime& date) {
+    const QLocale locale;
+    const QDateTime local = date.toLocalTime();
+    return locale.toString(local.date(), QLocale::ShortFormat) + u", "_s +
+           locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+int StashListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_stashes.size();
+}
+
+QVariant StashListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Stash& stash = m_stashes[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return stash.message;
+    case HashRole:
+        return stash.hash;
+    case NameRole:
+        return stash.name;
+    case DateTextRole:
+        return dateText(stash.date);
+    default:
+        return {};
+    }
+}
+
+// --- StashListView -------------------------------------------------------------------------
 
 StashListView::StashListView(std::shared_ptr<RepositoryModel> model, QWidget* parent)
     : QWidget(parent)
-    , m_model(std::move(model)) {
+    , m_model(std::move(model))
+    , m_stack(new QStackedWidget(this))
+    , m_empty(new EmptyStateView(u"tray"_s, tr("No Stashes"), QString(), m_stack))
+    , m_stashChanges(m_empty->addAction(tr("Stash Changes…")))
+    , m_list(new QListView(m_stack))
+    , m_listModel(new StashListModel(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new EmptyStateView(QStringLiteral("tray"), tr("Stashes"), QString(), this));
+    layout->addWidget(m_stack);
+
+    m_list->setModel(m_listModel);
+    m_list->setItemDelegate(new StashRowDelegate(m_list));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setUniformItemSizes(true);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_list);
+
+    connect(m_stashChanges, &QPushButton::clicked, this,
+            [this] { m_model->setActiveSheet(RepositorySheet::stash()); });
+    connect(m_list, &QListView::customContextMenuRequested, this, &StashListView::showContextMenu);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_isShowingModelSelection)
+            return;
+        const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+        if (!selected.isEmpty())
+            m_model->setSelectedStashHash(selected.first().data(StashListModel::HashRole).toString());
+    });
+
+    RepositoryModel* m = m_model.get();
+    connect(m, &RepositoryModel::stashesChanged, this, &StashListView::updateStashes);
+    connect(m, &RepositoryModel::workingCopyChanged, this, &StashListView::updateStashes);
+    connect(m, &RepositoryModel::selectedStashHashChanged, this, &StashListView::showModelSelection);
+    updateStashes();
+}
+
+void StashListView::updateStashes() {
+    const QList<Stash>& stashes = m_model->stashes();
+    m_listModel->setStashes(stashes);
+    m_stashChanges->setEnabled(!m_model->workingCopy().isEmpty());
+    m_stack->setCurrentWidget(stashes.isEmpty() ? static_cast<QWidget*>(m_empty) : m_list);
+    showModelSelection();
+}
+
+void StashListView::showModelSelection() {
+    const auto hash = m_model->selectedStashHash();
+    const int row = hash ? m_listModel->rowOfHash(*hash) : -1;
+    QItemSelectionModel* selection = m_list->selectionModel();
+    m_isShowingModelSelection = true;
+    if (row < 0) {
+        selection->clearSelection();
+    } else {
+        const QModelIndex index = m_listModel->index(row);
+        if (!selection->isSelected(index))
+            selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    m_isShowingModelSelection = false;
+}
+
+QSet<QString> StashListView::hashesForRow(int row) const {
+    if (row < 0 || row >= m_listModel->rowCount())
+        return {};
+    const QModelIndex clicked = m_listModel->index(row);
+    QSet<QString> hashes{clicked.data(StashListModel::HashRole).toString()};
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+    if (selected.contains(clicked))
+        for (const QModelIndex& index : selected)
+            hashes.insert(index.data(StashListModel::HashRole).toString());
+    return hashes;
+}
+
+QMenu* StashListView::contextMenu(const QSet<QString>& hashes, QWidget* parent) {
+    // Never more than one stash: the first listed one the set names.
+    for (const Stash& stash : m_model->stashes()) {
+        if (!hashes.contains(stash.hash))
+            continue;
+        auto* menu = new QMenu(parent);
+        auto* actions = new StashActions(m_model, stash, menu);
+        actions->hide();
+        menu->addAction(actions->applyAction());
+        menu->addAction(actions->popAction());
+        menu->addAction(actions->deleteAction());
+        return menu;
+    }
+    return nullptr;
+}
+
+void StashListView::showContextMenu(const QPoint& position) {
+    const QModelIndex index = m_list->indexAt(position);
+    QMenu* menu = contextMenu(hashesForRow(index.isValid() ? index.row() : -1), this);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_list->viewport()->mapToGlobal(position));
 }

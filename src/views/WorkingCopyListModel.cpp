@@ -230,7 +230,8 @@ int WorkingCopyListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant WorkingCopyListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const Row& row = m_rows[index.row()];
     if (row.section) {

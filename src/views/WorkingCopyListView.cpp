@@ -97,11 +97,15 @@ QCoro::Task<> discardItems(std::weak_ptr<RepositoryModel> weakModel, QList<Worki
 } // namespace
 
 WorkingCopyListView::WorkingCopyListView(std::shared_ptr<RepositoryModel> model, QWidget* parent)
+    : WorkingCopyListView(std::move(model), nullptr, parent) {}
+
+WorkingCopyListView::WorkingCopyListView(std::shared_ptr<RepositoryModel> model, AppState* appState,
+                                         QWidget* parent)
     : QWidget(parent)
     , m_model(std::move(model))
     , m_branchIcon(new QLabel(this))
     , m_branchLabel(new QLabel(this))
-    , m_banner(new OperationBanner(m_model, this))
+    , m_banner(new OperationBanner(m_model, appState, this))
     , m_bannerDivider(divider(this))
     , m_files(new QStackedWidget(this))
     , m_empty(new EmptyStateView(u"checkmark.circle"_s, tr("No Local Changes"),

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+class AppState;
 class CommitComposer;
 class EmptyStateView;
 class OperationBanner;
@@ -26,6 +27,9 @@ class WorkingCopyListView : public QWidget {
     Q_OBJECT
 public:
     WorkingCopyListView(std::shared_ptr<RepositoryModel> model, QWidget* parent = nullptr);
+    // With the application state, the banner carries its help button.
+    WorkingCopyListView(std::shared_ptr<RepositoryModel> model, AppState* appState,
+                        QWidget* parent = nullptr);
 
     // The model's items whose ids are in the set, in the model's order.
     QList<WorkingCopyItem> selectedItems(const QSet<QString>& ids) const;
