@@ -10,7 +10,6 @@ MarkdownLabel::MarkdownLabel(const QString& markdown, QWidget* parent)
     : QLabel(parent) {
     setTextFormat(Qt::RichText);
     setWordWrap(true);
-    setTextInteractionFlags(Qt::TextBrowserInteraction);
     setOpenExternalLinks(false);
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -41,5 +40,11 @@ void MarkdownLabel::render() {
                         .arg(background.green())
                         .arg(background.blue())
                         .arg(background.alpha());
-    setText(InlineMarkdown::toHtml(m_markdown, style));
+    const QString html = InlineMarkdown::toHtml(m_markdown, style);
+    setText(html);
+    // Only a text with links is a stop for the Tab key.
+    Qt::TextInteractionFlags flags = Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse;
+    if (html.contains(QLatin1String("<a href=")))
+        flags |= Qt::LinksAccessibleByKeyboard;
+    setTextInteractionFlags(flags);
 }

@@ -49,6 +49,7 @@ TEST(MarkdownLabelTest, ShowsMarkupStyledAndKeepsSpacesAndLineBreaks) {
     EXPECT_TRUE(code.background().style() != Qt::NoBrush);
     EXPECT_LT(code.background().color().alpha(), 64);
     EXPECT_TRUE(label.textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_FALSE(label.focusPolicy() & Qt::TabFocus) << "no links: no Tab stop";
     EXPECT_EQ(label.markdown(), "**Commit** in  `git`\nthen *why* # not a heading");
 }
 
@@ -63,6 +64,7 @@ TEST(MarkdownLabelTest, LinksOpenThroughTheWebOnlyOpener) {
         QDesktopServices::unsetUrlHandler(scheme);
     EXPECT_EQ(recorder.opened, QList<QUrl>{QUrl("https://example.com/docs")});
     EXPECT_TRUE(label.text().contains("<a href=\"https://example.com/docs\">"));
+    EXPECT_TRUE(label.textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
 }
 
 #include "MarkdownLabelTest.moc"
