@@ -75,6 +75,14 @@ void HistoryList::focusOutEvent(QFocusEvent* event) {
     emit focusChanged(false);
 }
 
+void HistoryList::updateGeometries() {
+    QListView::updateGeometries();
+    // Scrolling is per pixel, so a longer range leaves the padding below the last row.
+    if (model() && model()->rowCount() > 0)
+        verticalScrollBar()->setMaximum(
+            qMax(0, contentsSize().height() + bottomPadding - viewport()->height()));
+}
+
 // HistoryListView ------------------------------------------------------------------------------
 
 HistoryListView::HistoryListView(std::shared_ptr<RepositoryModel> model, QWidget* parent)

@@ -24,6 +24,9 @@ class RepositoryModel;
 class HistoryList : public QListView {
     Q_OBJECT
 public:
+    // Empty space below the last row.
+    static constexpr int bottomPadding = 8;
+
     explicit HistoryList(QWidget* parent = nullptr);
 
 signals:
@@ -34,6 +37,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void updateGeometries() override;
 };
 
 // The middle column for History and refs: a scope header, then the commits with their month

@@ -193,7 +193,12 @@ TEST(HistoryListView, ArrowKeysMoveTheSelectionAmongCommits) {
     f.key(Qt::Key_Down);
     EXPECT_EQ(f.selected(), oldest);
     EXPECT_TRUE(f.isVisible(f.rows()->rowOfHash(oldest)));
-    EXPECT_EQ(f.scroll(), f.list()->verticalScrollBar()->maximum());
+    QScrollBar* bar = f.list()->verticalScrollBar();
+    EXPECT_EQ(f.scroll(), bar->maximum() - HistoryList::bottomPadding);
+    // Scrolled to the end, 8 points of list lie below the last row.
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(f.list()->visualRect(f.rows()->index(f.rows()->rowCount() - 1)).bottom() + 1,
+              f.list()->viewport()->height() - HistoryList::bottomPadding);
 
     // The selected commit filtered out: the next key selects the first result.
     f.view->searchField()->setText(QStringLiteral("Commit 2"));
