@@ -60,7 +60,8 @@ RepositoryView::RepositoryView(AppState* appState, std::shared_ptr<RepositoryMod
     , m_model(std::move(model))
     , m_sheet(new Presentation(this))
     , m_confirmation(new Presentation(this))
-    , m_operationError(new Presentation(this)) {
+    , m_operationError(new Presentation(this))
+    , m_fileWatchingNotice(new Presentation(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -115,6 +116,7 @@ RepositoryView::RepositoryView(AppState* appState, std::shared_ptr<RepositoryMod
     connect(m, &RepositoryModel::activeSheetChanged, this, &RepositoryView::presentSheet);
     connect(m, &RepositoryModel::pendingConfirmationChanged, this, &RepositoryView::presentConfirmation);
     connect(m, &RepositoryModel::operationErrorChanged, this, &RepositoryView::presentOperationError);
+    connect(m, &RepositoryModel::fileWatchingNoticeChanged, this, &RepositoryView::presentFileWatchingNotice);
 
     updateContentColumn();
     updateDetail();
@@ -122,6 +124,7 @@ RepositoryView::RepositoryView(AppState* appState, std::shared_ptr<RepositoryMod
     presentSheet();
     presentConfirmation();
     presentOperationError();
+    presentFileWatchingNotice();
 }
 
 RepositoryView::~RepositoryView() = default;
@@ -134,6 +137,9 @@ QDialog* RepositoryView::confirmationDialog() const {
 }
 QDialog* RepositoryView::operationErrorAlert() const {
     return m_operationError->current();
+}
+QDialog* RepositoryView::fileWatchingNoticeAlert() const {
+    return m_fileWatchingNotice->current();
 }
 
 void RepositoryView::showEvent(QShowEvent* event) {
@@ -388,6 +394,19 @@ QCoro::Task<> RepositoryView::performPendingAction(PendingConfirmation confirmat
     // The task owns its copy of the action, so clearing the model's question does not end it.
     if (confirmation.action)
         co_await confirmation.action();
+}
+
+void RepositoryView::presentFileWatchingNotice() {
+    const auto notice = m_model->fileWatchingNotice();
+    if (!notice) {
+        m_fileWatchingNotice->dismiss();
+        return;
+    }
+    QMessageBox* box = makeAlert(this, tr("Some Folders Aren’t Watched"), *notice);
+    box->setIcon(QMessageBox::Information);
+    box->setDefaultButton(alertOKButton(box));
+    m_fileWatchingNotice->present(box,
+                                  [this](QDialog*, int) { m_model->setFileWatchingNotice(std::nullopt); });
 }
 
 void RepositoryView::presentOperationError() {

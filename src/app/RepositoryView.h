@@ -56,6 +56,7 @@ public:
     QDialog* sheet() const;
     QDialog* confirmationDialog() const;
     QDialog* operationErrorAlert() const;
+    QDialog* fileWatchingNoticeAlert() const;
 
     struct ToolbarControls {
         QAction* openRepository = nullptr;
@@ -95,6 +96,7 @@ private:
     void presentSheet();
     void presentConfirmation();
     void presentOperationError();
+    void presentFileWatchingNotice();
     void runConfirmation(PendingConfirmation confirmation);
     static QCoro::Task<> performPendingAction(PendingConfirmation confirmation);
 
@@ -116,4 +118,5 @@ private:
     QString m_sheetId;
     Presentation* m_confirmation;
     Presentation* m_operationError;
+    Presentation* m_fileWatchingNotice;
 };

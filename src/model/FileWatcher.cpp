@@ -2,6 +2,8 @@
 
 #include "platform/FileEventStream.h"
 
+#include <QPromise>
+
 FileWatcher::FileWatcher(QStringList paths, double latencySeconds, Handler handler)
     : m_paths(std::move(paths))
     , m_latency(latencySeconds)
@@ -11,17 +13,43 @@ FileWatcher::~FileWatcher() {
     stop();
 }
 
+void FileWatcher::setExcludedFolders(const QSet<QString>& folders) {
+    m_excluded = folders;
+    if (m_stream)
+        m_stream->setExcludedFolders(folders);
+}
+
+namespace {
+QFuture<void> finishedFuture() {
+    QPromise<void> promise;
+    promise.start();
+    promise.finish();
+    return promise.future();
+}
+} // namespace
+
 void FileWatcher::start() {
     if (m_stream)
         return;
     Handler handler = m_handler;
-    auto stream =
-        std::make_unique<FileEventStream>(m_paths, m_latency, [handler](const FileEventStream::Batch& batch) {
+    std::function<void()> onWatchLimit = m_watchLimitHandler;
+    auto stream = std::make_unique<FileEventStream>(
+        m_paths, m_latency, [handler, onWatchLimit](const FileEventStream::Batch& batch) {
+            if (batch.watchLimitReached && onWatchLimit)
+                onWatchLimit();
             handler(batch.paths, batch.mustRescan || batch.eventsDropped || batch.rootChanged);
         });
+    stream->setExcludedFolders(m_excluded);
+    // Finished on the stream's thread once the watches are set up, or when the stream goes away.
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    stream->setReadyHandler([promise] { promise->finish(); });
+    m_ready = promise->future();
     // A stream that cannot be set up leaves the watcher without one; nothing is reported.
-    if (!stream->start())
+    if (!stream->start()) {
+        m_ready = finishedFuture();
         return;
+    }
     m_stream = std::move(stream);
 }
 

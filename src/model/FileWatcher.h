@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFuture>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -24,8 +26,17 @@ public:
     const QStringList& paths() const { return m_paths; }
     double latency() const { return m_latency; }
 
-    // Starts the stream; does nothing when it runs already.
+    // Called once, on the stream's thread, when the system's watch limit leaves folders unwatched
+    // (they are rescanned from then on). Set it before start().
+    void setWatchLimitHandler(std::function<void()> handler) { m_watchLimitHandler = std::move(handler); }
+    // Folders (absolute) not to watch, with everything below them; applies to a running stream too.
+    void setExcludedFolders(const QSet<QString>& folders);
+
+    // Starts the stream, which sets up its watches off the calling thread; does nothing when it
+    // runs already.
     void start();
+    // Finishes once the watches of start() are in place (or at once without a stream).
+    QFuture<void> ready() const { return m_ready; }
     // Stops and releases the stream (joining its thread); does nothing without one.
     void stop();
     bool isRunning() const { return m_stream != nullptr; }
@@ -34,5 +45,8 @@ private:
     QStringList m_paths;
     double m_latency;
     Handler m_handler;
+    std::function<void()> m_watchLimitHandler;
+    QSet<QString> m_excluded;
+    QFuture<void> m_ready;
     std::unique_ptr<FileEventStream> m_stream;
 };

@@ -18,6 +18,9 @@
 using namespace Qt::StringLiterals;
 
 const QString RepositoryModel::allRefsScopeKey = u"*all*"_s;
+const QString RepositoryModel::watchLimitMessage =
+    u"The system’s limit on watched folders is reached, so some folders of this repository are checked "
+    u"for changes every few seconds instead. Changes there may take a moment to show."_s;
 // Names Homebrew and Terminal: shown in the platform's own words.
 const QString RepositoryModel::missingGitHubCLIMessage = PlatformText::text(
     u"The GitHub CLI (gh) wasn’t found. Install it with “brew install gh”, then run “gh auth login” in Terminal."_s);
@@ -208,6 +211,10 @@ void RepositoryModel::setActivity(const std::optional<QString>& value) {
 void RepositoryModel::setOperationError(const std::optional<QString>& value) {
     if (assign(m_operationError, value))
         emit operationErrorChanged();
+}
+void RepositoryModel::setFileWatchingNotice(const std::optional<QString>& value) {
+    if (assign(m_fileWatchingNotice, value))
+        emit fileWatchingNoticeChanged();
 }
 void RepositoryModel::setActiveSheet(const std::optional<RepositorySheet>& value) {
     m_activeSheet = value;
@@ -740,6 +747,36 @@ RepositoryModel::WatchPlan RepositoryModel::watchPlan(const QString& url, const 
     return plan;
 }
 
+namespace {
+// The folders git ignores, as absolute paths below the work tree. Asked once per change of the
+// rules: unwatched, a node_modules tree of thousands of folders costs nothing.
+QCoro::Task<QSet<QString>> ignoredFolders(GitClient git, QString workTree) {
+    QSet<QString> folders;
+    try {
+        const QStringList gitArguments{u"ls-files"_s,           u"-z"_s,          u"-o"_s,         u"-i"_s,
+                                       u"--exclude-standard"_s, u"--directory"_s, u"--full-name"_s};
+        const QByteArray output = co_await git.runData(gitArguments, std::nullopt, onlyZero);
+        for (const QByteArray& entry : output.split('\0'))
+            if (entry.endsWith('/') && entry.size() > 1)
+                folders.insert(workTree + u'/' + QFile::decodeName(entry.chopped(1)));
+    } catch (...) {
+        folders.clear(); // nothing is left out
+    }
+    co_return folders;
+}
+} // namespace
+
+bool RepositoryModel::isIgnoreRulesPath(const QString& path, const QString& workTree,
+                                        const QStringList& gitDirectories) {
+    for (const QString& directory : gitDirectories)
+        if (path == directory + u"/info/exclude"_s)
+            return true;
+    if (!path.startsWith(workTree + u'/') || !path.endsWith(u"/.gitignore"_s))
+        return false;
+    const QStringList pieces = path.mid(workTree.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    return !pieces.contains(u".git"_s);
+}
+
 QCoro::Task<> RepositoryModel::startWatching() {
     auto self = shared_from_this();
     if (m_fileWatcher || m_isRetired)
@@ -757,6 +794,12 @@ QCoro::Task<> RepositoryModel::startWatching() {
     const WatchPlan plan = watchPlan(m_url, output);
     if (plan.workTree.isEmpty())
         co_return;
+    m_watchedWorkTree = plan.workTree;
+    m_isQueryingIgnoredFolders = true;
+    const QSet<QString> ignored = co_await ignoredFolders(m_git, plan.workTree);
+    m_isQueryingIgnoredFolders = false;
+    if (m_fileWatcher || m_isRetired)
+        co_return;
 
     std::weak_ptr<RepositoryModel> weakModel = self;
     const QString workTree = plan.workTree;
@@ -766,19 +809,64 @@ QCoro::Task<> RepositoryModel::startWatching() {
         const RepositoryChanges changes = needsRescan
                                               ? RepositoryChanges(RepositoryChanges::All)
                                               : RepositoryChanges::fromPaths(paths, workTree, gitDirectories);
+        const bool rulesChanged = std::any_of(paths.cbegin(), paths.cend(), [&](const QString& path) {
+            return isIgnoreRulesPath(path, workTree, gitDirectories);
+        });
         QCoreApplication* application = QCoreApplication::instance();
-        if (changes.isEmpty() || !application)
+        if ((changes.isEmpty() && !rulesChanged) || !application)
             return;
         QMetaObject::invokeMethod(
             application,
-            [weakModel, changes] {
-                if (auto model = weakModel.lock())
+            [weakModel, changes, rulesChanged] {
+                auto model = weakModel.lock();
+                if (!model)
+                    return;
+                if (rulesChanged)
+                    model->refreshIgnoredFolders();
+                if (!changes.isEmpty())
                     model->handleFileEvents(changes);
             },
             Qt::QueuedConnection);
     };
     m_fileWatcher = std::make_unique<FileWatcher>(plan.watchedFolders, fileEventLatency, std::move(handler));
+    m_fileWatcher->setExcludedFolders(ignored);
+    m_fileWatcher->setWatchLimitHandler([weakModel] {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [weakModel] {
+                auto model = weakModel.lock();
+                if (!model || model->m_hasReportedWatchLimit || !model->m_fileWatcher)
+                    return;
+                model->m_hasReportedWatchLimit = true;
+                model->setFileWatchingNotice(watchLimitMessage);
+            },
+            Qt::QueuedConnection);
+    });
     m_fileWatcher->start();
+    // The watches are set up on the stream's thread; the window stays responsive meanwhile.
+    const QFuture<void> ready = m_fileWatcher->ready();
+    co_await ready;
+}
+
+QCoro::Task<> RepositoryModel::refreshIgnoredFolders() {
+    auto self = shared_from_this();
+    if (!m_fileWatcher)
+        co_return;
+    if (m_isQueryingIgnoredFolders) {
+        m_ignoredFoldersOutdated = true;
+        co_return;
+    }
+    m_isQueryingIgnoredFolders = true;
+    do {
+        m_ignoredFoldersOutdated = false;
+        const QSet<QString> ignored = co_await ignoredFolders(m_git, m_watchedWorkTree);
+        if (m_fileWatcher)
+            m_fileWatcher->setExcludedFolders(ignored);
+    } while (m_ignoredFoldersOutdated && m_fileWatcher);
+    m_isQueryingIgnoredFolders = false;
 }
 
 void RepositoryModel::stopWatching() {

@@ -78,6 +78,8 @@ class RepositoryModel : public QObject, public std::enable_shared_from_this<Repo
     Q_PROPERTY(std::optional<QString> activity READ activity WRITE setActivity NOTIFY activityChanged)
     Q_PROPERTY(std::optional<QString> operationError READ operationError WRITE setOperationError NOTIFY
                    operationErrorChanged)
+    Q_PROPERTY(std::optional<QString> fileWatchingNotice READ fileWatchingNotice WRITE setFileWatchingNotice
+                   NOTIFY fileWatchingNoticeChanged)
     Q_PROPERTY(std::optional<RepositorySheet> activeSheet READ activeSheet WRITE setActiveSheet NOTIFY
                    activeSheetChanged)
     Q_PROPERTY(std::optional<PendingConfirmation> pendingConfirmation READ pendingConfirmation WRITE
@@ -155,6 +157,9 @@ public:
     const std::optional<QString>& selectedStashHash() const { return m_selectedStashHash; }
     const std::optional<QString>& activity() const { return m_activity; }
     const std::optional<QString>& operationError() const { return m_operationError; }
+    // Set once per model when the system's watch limit leaves folders to rescans; the window shows
+    // it and clears it.
+    const std::optional<QString>& fileWatchingNotice() const { return m_fileWatchingNotice; }
     const std::optional<RepositorySheet>& activeSheet() const { return m_activeSheet; }
     const std::optional<PendingConfirmation>& pendingConfirmation() const { return m_pendingConfirmation; }
     const QString& commitSubject() const { return m_commitSubject; }
@@ -188,6 +193,7 @@ public:
     void setSelectedStashHash(const std::optional<QString>& value);
     void setActivity(const std::optional<QString>& value);
     void setOperationError(const std::optional<QString>& value);
+    void setFileWatchingNotice(const std::optional<QString>& value);
     void setActiveSheet(const std::optional<RepositorySheet>& value);             // every assignment
     void setPendingConfirmation(const std::optional<PendingConfirmation>& value); // every assignment
     void setCommitSubject(const QString& value);
@@ -318,6 +324,13 @@ public:
     // Main thread: takes a classified batch unless no watcher runs, an operation is counted or
     // the quiet period after an operation lasts; schedules one refresh.
     void handleFileEvents(RepositoryChanges changes);
+    // Asks git again which folders it ignores and watches accordingly (the ignore rules changed).
+    QCoro::Task<> refreshIgnoredFolders();
+    // The message of fileWatchingNotice.
+    static const QString watchLimitMessage;
+    // Whether a changed path is one of git's ignore-rule files.
+    static bool isIgnoreRulesPath(const QString& path, const QString& workTree,
+                                  const QStringList& gitDirectories);
 
     // Bookkeeping, not observed.
     FileWatcher* fileWatcher() const { return m_fileWatcher.get(); }
@@ -357,6 +370,7 @@ signals:
     void selectedStashHashChanged();
     void activityChanged();
     void operationErrorChanged();
+    void fileWatchingNoticeChanged();
     void activeSheetChanged();
     void pendingConfirmationChanged();
     void commitSubjectChanged();
@@ -404,6 +418,7 @@ private:
     std::optional<QString> m_selectedStashHash;
     std::optional<QString> m_activity;
     std::optional<QString> m_operationError;
+    std::optional<QString> m_fileWatchingNotice;
     std::optional<RepositorySheet> m_activeSheet;
     std::optional<PendingConfirmation> m_pendingConfirmation;
     QString m_commitSubject;
@@ -422,6 +437,10 @@ private:
     QTimer m_refreshTimer;
     qint64 m_runningOperations = 0;
     bool m_isRetired = false; // replaced: never watches again
+    bool m_hasReportedWatchLimit = false;
+    QString m_watchedWorkTree;
+    bool m_isQueryingIgnoredFolders = false;
+    bool m_ignoredFoldersOutdated = false; // the rules changed again while git was asked
     Clock::time_point m_ignoreFileEventsUntil = Clock::time_point::min();
 
     // Only the newest load of a kind assigns its result.

@@ -176,6 +176,7 @@ TEST(FileWatcherTest, ARootThatGoesAwayAsksForARescan) {
     });
     watcher.start();
     ASSERT_TRUE(watcher.isRunning());
+    ASSERT_TRUE(waitUntil([&] { return watcher.ready().isFinished(); }));
     ASSERT_TRUE(QDir(root).removeRecursively());
     EXPECT_TRUE(waitUntil([&] { return rescan.load(); }));
     watcher.stop();

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -63,6 +65,7 @@ protected:
         auto stream = std::make_unique<FileEventStream>(roots.isEmpty() ? QStringList{root} : roots, 0.2,
                                                         recorder.handler());
         EXPECT_TRUE(stream->start());
+        EXPECT_TRUE(stream->waitUntilReady());
         EXPECT_TRUE(stream->isRunning());
         return stream;
     }
@@ -202,6 +205,7 @@ TEST_F(FileEventStreamTest, NothingArrivesAfterStop) {
 
     // A stopped stream can be started again.
     ASSERT_TRUE(stream->start());
+    ASSERT_TRUE(stream->waitUntilReady());
     writeFile(root + "/src/restarted");
     ASSERT_TRUE(recorder.waitForPath(root + "/src/restarted"));
 }
@@ -214,6 +218,7 @@ TEST_F(FileEventStreamTest, AStopFromInsideTheHandlerDoesNotDeadlock) {
         stream->stop();
     });
     ASSERT_TRUE(stream->start());
+    ASSERT_TRUE(stream->waitUntilReady());
     writeFile(root + "/existing.txt");
     ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
     spinFor(100);
@@ -236,6 +241,7 @@ TEST_F(FileEventStreamTest, AnOverflowingQueueIsReportedAsDroppedEvents) {
         batches.push_back(batch);
     });
     ASSERT_TRUE(stream.start());
+    ASSERT_TRUE(stream.waitUntilReady());
     writeFile(root + "/existing.txt");
     ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
 
@@ -272,4 +278,79 @@ TEST_F(FileEventStreamTest, AFolderThatCannotBeWatchedAsksForARescan) {
     stream->stop();
     QFile::setPermissions(root + "/locked",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(FileEventStreamTest, SetsUpItsWatchesOnItsOwnThread) {
+    std::atomic<bool> ready = false;
+    std::thread::id readyOn;
+    FileEventStream stream(QStringList{root}, 0.05, recorder.handler());
+    stream.setReadyHandler([&] {
+        readyOn = std::this_thread::get_id();
+        ready = true;
+    });
+    ASSERT_TRUE(stream.start());
+    ASSERT_TRUE(stream.waitUntilReady());
+    EXPECT_TRUE(ready);
+    EXPECT_NE(readyOn, std::this_thread::get_id());
+    writeFile(root + "/src/deep/old.c");
+    EXPECT_TRUE(recorder.waitForPath(root + "/src/deep/old.c"));
+}
+
+TEST_F(FileEventStreamTest, ExcludedFoldersAreNotWatchedAndFollowNewExclusions) {
+    ASSERT_TRUE(QDir(root).mkpath("node_modules/pkg/lib"));
+    ASSERT_TRUE(QDir(root).mkpath("build/out"));
+    FileEventStream stream(QStringList{root}, 0.05, recorder.handler());
+    stream.setExcludedFolders({root + "/node_modules"});
+    ASSERT_TRUE(stream.start());
+    ASSERT_TRUE(stream.waitUntilReady());
+    const auto reportedBelow = [&](const QString& folder) {
+        const QStringList paths = recorder.allPaths();
+        return std::any_of(paths.cbegin(), paths.cend(),
+                           [&](const QString& path) { return path.startsWith(root + folder + "/"); });
+    };
+    // Events arrive in order: once a marker written afterwards is seen, the earlier write is judged.
+    const auto mark = [&](const QString& name) { writeFile(root + "/" + name); };
+
+    writeFile(root + "/node_modules/pkg/lib/index.js");
+    writeFile(root + "/build/out/app");
+    mark("marker1");
+    ASSERT_TRUE(recorder.waitForPath(root + "/marker1"));
+    EXPECT_FALSE(reportedBelow("/node_modules"));
+    EXPECT_TRUE(reportedBelow("/build"));
+
+    // The rules change: build goes, node_modules comes back.
+    stream.setExcludedFolders({root + "/build"});
+    mark("marker2");
+    ASSERT_TRUE(recorder.waitForPath(root + "/marker2"));
+    writeFile(root + "/build/out/app2");
+    writeFile(root + "/node_modules/pkg/lib/index2.js");
+    mark("marker3");
+    ASSERT_TRUE(recorder.waitForPath(root + "/marker3"));
+    EXPECT_FALSE(recorder.allPaths().contains(root + "/build/out/app2"));
+    EXPECT_TRUE(recorder.allPaths().contains(root + "/node_modules/pkg/lib/index2.js"));
+}
+
+TEST_F(FileEventStreamTest, AtTheWatchLimitItSaysSoOnceAndFindsChangesByRescanning) {
+    ASSERT_TRUE(QDir(root).mkpath("src/deep/deeper"));
+    FileEventStream::setWatchLimitForTesting(2); // the root and src: src/deep is left to rescans
+    auto stream = startStream();
+    FileEventStream::setWatchLimitForTesting(-1);
+    const auto limitBatches = [&] {
+        int count = 0;
+        for (const Batch& batch : recorder.batches())
+            if (batch.watchLimitReached && batch.mustRescan)
+                ++count;
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return limitBatches() == 1; }));
+
+    writeFile(root + "/src/deep/old.c", "more\n");
+    EXPECT_TRUE(recorder.waitForPath(root + "/src/deep/old.c"));
+    writeFile(root + "/src/deep/deeper/new.c");
+    EXPECT_TRUE(recorder.waitForPath(root + "/src/deep/deeper/new.c"));
+    // A folder made later beyond the limit is rescanned too; the limit is reported only once.
+    ASSERT_TRUE(QDir(root).mkpath("extra"));
+    writeFile(root + "/extra/file");
+    EXPECT_TRUE(recorder.waitForPath(root + "/extra/file"));
+    EXPECT_EQ(limitBatches(), 1);
 }
