@@ -1,13 +1,17 @@
 #include "views/CommitContextMenu.h"
 
+#include "app/RepositoryView.h"
+#include "model/AppState.h"
 #include "model/RepositoryModel.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
 #include "support/TempRepo.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMessageBox>
 #include <QMimeData>
 #include <gtest/gtest.h>
 
@@ -212,4 +216,36 @@ TEST(CommitContextMenu, ConfirmedQuestionsActOnlyOnTheStateTheyNamed) {
     EXPECT_EQ(r.branch(), QStringLiteral("main"));
     EXPECT_EQ(r.model->operationError(),
               QStringLiteral("Nothing was checked out: HEAD is no longer detached."));
+}
+
+TEST(CommitContextMenu, TheWindowAsksBeforeCheckingOut) {
+    Repo r;
+    AppState appState(std::nullopt);
+    RepositoryView window(&appState, r.model);
+    window.show();
+    auto buttonOf = [&](const QString& text) -> QAbstractButton* {
+        auto* box = qobject_cast<QMessageBox*>(window.confirmationDialog());
+        if (!box)
+            return nullptr;
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    };
+    CommitContextMenu menu(r.model, r.commit(r.first));
+
+    entry(menu, "Check Out Commit…")->trigger();
+    ASSERT_NE(buttonOf("Cancel"), nullptr);
+    EXPECT_EQ(qobject_cast<QMessageBox*>(window.confirmationDialog())->text(),
+              QStringLiteral("Check out %1?").arg(r.first.left(8)));
+    buttonOf("Cancel")->click();
+    spinFor(100);
+    EXPECT_EQ(r.repo.head(), r.second);
+    EXPECT_EQ(r.branch(), QStringLiteral("main"));
+
+    entry(menu, "Check Out Commit…")->trigger();
+    ASSERT_NE(buttonOf("Check Out"), nullptr);
+    buttonOf("Check Out")->click();
+    ASSERT_TRUE(waitUntil([&] { return r.repo.head() == r.first && r.isIdle(); }));
+    EXPECT_EQ(r.branch(), QString());
 }
