@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,8 +32,7 @@ ChecksSummary::ChecksSummary(QList<PullRequestDetail::Check> checks, QWidget* pa
     row->addWidget(m_disclosure);
     const int side = fontMetrics().height();
     auto* icon = new QLabel(this);
-    icon->setPixmap(
-        tintedSymbol(line.look.symbol, side, lookColor(line.look, palette()), devicePixelRatioF()));
+    icon->setPixmap(symbol(line.look, side, palette(), devicePixelRatioF()));
     row->addWidget(icon);
     auto* text = new QLabel(line.text, this);
     text->setTextFormat(Qt::PlainText);
@@ -51,8 +51,8 @@ ChecksSummary::ChecksSummary(QList<PullRequestDetail::Check> checks, QWidget* pa
         auto* checkRow = new QHBoxLayout;
         checkRow->setSpacing(6);
         auto* symbol = new QLabel(m_list);
-        symbol->setPixmap(tintedSymbol(checkLook.symbol, QFontMetrics(callout).height(),
-                                       lookColor(checkLook, palette()), devicePixelRatioF()));
+        symbol->setPixmap(
+            ChecksSummary::symbol(checkLook, QFontMetrics(callout).height(), palette(), devicePixelRatioF()));
         checkRow->addWidget(symbol);
         auto* name = new QLabel(check.displayName(), m_list);
         name->setTextFormat(Qt::PlainText);
@@ -90,6 +90,36 @@ ChecksSummary::Line ChecksSummary::summary(const QList<PullRequestDetail::Check>
                 QStringLiteral("All ") + total + QStringLiteral(" checks passed")};
     return {look(CheckOutcome::Pending),
             QString::number(pending) + QStringLiteral(" of ") + total + QStringLiteral(" checks pending")};
+}
+
+QPixmap ChecksSummary::symbol(const Look& look, int size, const QPalette& palette, qreal devicePixelRatio) {
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = pixels;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(lookColor(look, palette));
+    painter.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
+    QPen mark(Qt::white, qMax(1.0, s * 0.11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(mark);
+    painter.setBrush(Qt::NoBrush);
+    if (look.symbol.startsWith(QLatin1String("checkmark"))) {
+        const QPointF points[] = {{s * 0.28, s * 0.52}, {s * 0.44, s * 0.67}, {s * 0.72, s * 0.36}};
+        painter.drawPolyline(points, 3);
+    } else if (look.symbol.startsWith(QLatin1String("xmark"))) {
+        painter.drawLine(QPointF(s * 0.34, s * 0.34), QPointF(s * 0.66, s * 0.66));
+        painter.drawLine(QPointF(s * 0.66, s * 0.34), QPointF(s * 0.34, s * 0.66));
+    } else if (look.symbol.startsWith(QLatin1String("clock"))) {
+        painter.drawLine(QPointF(s * 0.5, s * 0.5), QPointF(s * 0.5, s * 0.24));
+        painter.drawLine(QPointF(s * 0.5, s * 0.5), QPointF(s * 0.7, s * 0.6));
+    } else {
+        painter.drawLine(QPointF(s * 0.3, s * 0.5), QPointF(s * 0.7, s * 0.5));
+    }
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
 }
 
 ChecksSummary::Look ChecksSummary::look(CheckOutcome outcome) {

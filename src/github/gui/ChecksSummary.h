@@ -28,6 +28,9 @@ public:
 
     static Line summary(const QList<PullRequestDetail::Check>& checks);
     static Look look(CheckOutcome outcome);
+    // The look's filled circle with its white mark (check, cross, clock or minus), drawn rather than
+    // taken from the icon theme, whose coloured icons would lose their mark when tinted.
+    static QPixmap symbol(const Look& look, int size, const QPalette& palette, qreal devicePixelRatio);
 
     bool isExpanded() const { return m_isExpanded; }
     void setExpanded(bool expanded);

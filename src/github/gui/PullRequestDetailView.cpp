@@ -50,6 +50,46 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
+// Lets a row of one-line texts and badges be narrower than its contents (it is clipped at the
+// trailing edge), so a long branch name or many labels never widen the whole conversation.
+void allowNarrowing(QWidget* widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    widget->setSizePolicy(policy);
+}
+
+// Shows a row of one-line texts, badges or buttons at its natural width and cuts it off at the
+// trailing edge when there is less room, so a long branch name or many labels never widen the
+// whole conversation and nothing in the row is squeezed.
+class ClippedRow : public QWidget {
+public:
+    ClippedRow(QWidget* content, QWidget* parent)
+        : QWidget(parent)
+        , m_content(content) {
+        content->setParent(this);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return m_content->sizeHint(); }
+    QSize minimumSizeHint() const override { return {0, m_content->sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    void place() {
+        const QSize natural = m_content->sizeHint();
+        m_content->setGeometry(0, 0, qMax(width(), natural.width()), height());
+    }
+    QWidget* m_content;
+};
+
 std::optional<TimelineBadge> reviewBadge(const QString& state) {
     if (state == QLatin1String("APPROVED"))
         return TimelineBadge{QStringLiteral("Approved"), SystemColor::Green};
@@ -366,6 +406,7 @@ void PullRequestDetailView::rebuildConversation() {
     title->setWordWrap(true);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     title->setObjectName(QStringLiteral("title"));
+    allowNarrowing(title); // a long word wraps inside the width instead of widening it
     column->addWidget(title);
 
     // Header line: who wants to merge what into what.
@@ -392,9 +433,9 @@ void PullRequestDetailView::rebuildConversation() {
     headerLayout->addWidget(
         new BadgeLabel(detail.headRefName, systemColor(SystemColor::Blue), Qt::white, header));
     headerLayout->addStretch(1);
-    column->addWidget(header);
+    column->addWidget(new ClippedRow(header, m_conversationBody));
 
-    column->addWidget(makeActionBar(detail, m_conversationBody));
+    column->addWidget(new ClippedRow(makeActionBar(detail, m_conversationBody), m_conversationBody));
 
     if (!detail.labels.isEmpty()) {
         auto* labels = new QWidget(m_conversationBody);
@@ -405,11 +446,14 @@ void PullRequestDetailView::rebuildConversation() {
         for (const GitHubLabel& label : detail.labels)
             labelsLayout->addWidget(new GitHubLabelBadge(label, labels));
         labelsLayout->addStretch(1);
-        column->addWidget(labels);
+        column->addWidget(new ClippedRow(labels, m_conversationBody));
     }
 
-    if (detail.statusCheckRollup && !detail.statusCheckRollup->isEmpty())
-        column->addWidget(new ChecksSummary(*detail.statusCheckRollup, m_conversationBody));
+    if (detail.statusCheckRollup && !detail.statusCheckRollup->isEmpty()) {
+        auto* checks = new ChecksSummary(*detail.statusCheckRollup, m_conversationBody);
+        allowNarrowing(checks);
+        column->addWidget(checks);
+    }
 
     column->addWidget(divider(m_conversationBody));
 

@@ -72,9 +72,17 @@ TimelineEntry::TimelineEntry(const QString& author, const QDateTime& date, const
     m_date->setPalette(secondary);
     header->addWidget(m_date);
     header->addStretch(1);
-    column->addLayout(header);
+    auto* headerRow = new QWidget(bubble);
+    headerRow->setLayout(header);
+    header->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(headerRow);
     if (!text.isEmpty()) {
         m_body = new MarkdownLabel(text, bubble);
+        // A long unbroken word (an address) wraps inside the bubble instead of widening it.
+        QSizePolicy policy = m_body->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        m_body->setSizePolicy(policy);
         column->addWidget(m_body);
     }
     layout->addWidget(bubble, 1);

@@ -3,6 +3,7 @@
 #include "app/DiffView.h"
 #include "github/gui/ChecksSummary.h"
 #include "github/gui/PullRequestCommitList.h"
+#include "github/gui/PullRequestRow.h"
 #include "github/gui/SegmentedPicker.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
@@ -482,6 +483,25 @@ TEST_F(PullRequestDetailViewTest, ThousandsOfFilesPaintOnlyWhatIsInSight) {
     view->grab();
     EXPECT_GT(DiffLineRow::counters().painted, 0);
     EXPECT_LT(DiffLineRow::counters().painted, 200);
+}
+
+TEST_F(PullRequestDetailViewTest, LongNamesAndManyLabelsNeverWidenTheConversation) {
+    QJsonObject wide = baseDetail(7);
+    wide[u"headRefName"_s] = u"feature/"_s + u"x"_s.repeated(300);
+    QJsonArray labels;
+    for (int i = 0; i < 40; ++i)
+        labels.append(QJsonObject{{"name", QStringLiteral("label-%1").arg(i)}, {"color", "0e8a16"}});
+    wide[u"labels"_s] = labels;
+    wide[u"body"_s] = u"https://example.com/"_s + u"y"_s.repeated(400);
+    gh.reply(u"pr view 7"_s, json(wide));
+    auto view = openView(7);
+    view->resize(500, 700);
+    spinFor(50);
+    EXPECT_LE(view->conversation()->widget()->width(), view->conversation()->viewport()->width());
+    // Badges keep their size; the row is cut at its end instead.
+    const auto badges = view->conversationBody()->findChildren<GitHubLabelBadge*>();
+    ASSERT_EQ(badges.size(), 40);
+    EXPECT_EQ(badges.last()->width(), badges.last()->sizeHint().width());
 }
 
 TEST_F(PullRequestDetailViewTest, CommitsTab) {
