@@ -312,6 +312,8 @@ TEST_F(PullRequestDetailViewTest, FailedLoadShowsThePlaceholderInEveryTab) {
     noGh->show();
     ASSERT_TRUE(waitUntil([&] { return noGh->errorMessage().has_value(); }));
     EXPECT_EQ(noGh->errorMessage(), RepositoryModel::missingGitHubCLIMessage);
+    noGh->setTab(PullRequestDetailView::Tab::Files);
+    EXPECT_EQ(noGh->diffError(), RepositoryModel::missingGitHubCLIMessage);
 }
 
 TEST_F(PullRequestDetailViewTest, ConfirmsMergeAndClose) {
