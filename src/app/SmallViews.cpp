@@ -109,6 +109,17 @@ QString plainTextToolTip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
+QFont scaledFont(const QFont& base, qreal factor, std::optional<QFont::Weight> weight) {
+    QFont font = base;
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF() * factor);
+    else if (base.pixelSize() > 0)
+        font.setPixelSize(qMax(1, qRound(base.pixelSize() * factor)));
+    if (weight)
+        font.setWeight(*weight);
+    return font;
+}
+
 QLabel* plainLabel(const QString& text, QWidget* parent, bool wraps) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);

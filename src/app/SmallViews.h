@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QPainter;
@@ -23,6 +24,8 @@ QColor systemColor(SystemColor color, const QPalette& palette);
 QColor systemColor(SystemColor color); // for the application palette
 // The dimmed foreground used for secondary texts, and the text colour itself.
 QColor secondaryTextColor(const QPalette& palette);
+// The font at the factor's size (point or pixel sized alike), in the weight when one is given.
+QFont scaledFont(const QFont& base, qreal factor, std::optional<QFont::Weight> weight = std::nullopt);
 // The caption font: the small text of badges and tracking counts.
 QFont captionFont(const QFont& base = QFont());
 // A tooltip text ready for QToolTip, which would otherwise guess rich text in names from git.

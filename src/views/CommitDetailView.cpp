@@ -40,15 +40,6 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
-QFont scaled(const QFont& base, qreal factor) {
-    QFont font = base;
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(base.pointSizeF() * factor);
-    else if (base.pixelSize() > 0)
-        font.setPixelSize(qRound(base.pixelSize() * factor));
-    return font;
-}
-
 void useSecondaryText(QWidget* widget) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
@@ -156,7 +147,7 @@ CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QStri
     connect(m_expandAll, &QPushButton::clicked, this, [this] { toggleAll(); });
     m_summary = new QLabel(summaryRow);
     m_summary->setTextFormat(Qt::PlainText);
-    m_summary->setFont(scaled(font(), 12.0 / 13.0));
+    m_summary->setFont(scaledFont(font(), 12.0 / 13.0));
     useSecondaryText(m_summary);
     summaryLayout->addWidget(m_expandAll);
     summaryLayout->addStretch(1);

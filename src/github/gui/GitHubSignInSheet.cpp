@@ -27,13 +27,6 @@ namespace {
 
 constexpr int sheetWidth = 460;
 
-QFont scaledFont(const QFont& base, qreal factor, QFont::Weight weight) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
-
 } // namespace
 
 GitHubSignInSheet::GitHubSignInSheet(GitHubAccountModel* account, AppState* appState, QWidget* parent)

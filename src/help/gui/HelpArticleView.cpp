@@ -1,5 +1,6 @@
 #include "help/gui/HelpArticleView.h"
 
+#include "app/SmallViews.h"
 #include "platform/gui/MarkdownLabel.h"
 #include "platform/gui/SymbolIcons.h"
 
@@ -17,13 +18,6 @@
 namespace {
 constexpr int kMaxColumnWidth = 720;
 
-QFont scaledFont(const QFont& base, qreal scale, QFont::Weight weight) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * scale);
-    font.setWeight(weight);
-    return font;
-}
-
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(alpha);
     return color;
@@ -38,11 +32,10 @@ QString rgba(const QColor& color) {
 }
 
 // Headings, titles, keys and actions are plain text, selectable like the prose.
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+// The article's text can be selected and copied everywhere.
+QLabel* selectableLabel(const QString& text, QWidget* parent) {
+    QLabel* label = plainLabel(text, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setWordWrap(true);
     return label;
 }
 
@@ -110,13 +103,13 @@ QWidget* shortcutTable(const QList<HelpShortcut>& rows, QWidget* parent) {
         QStringLiteral("QLabel { background-color: %1; border-radius: 5px; padding: 2px 8px; }")
             .arg(rgba(withAlpha(table->palette().color(QPalette::PlaceholderText), 0.18)));
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        QLabel* keys = plainLabel(HelpBlockView::shownKeys(rows[i]), table);
+        QLabel* keys = selectableLabel(HelpBlockView::shownKeys(rows[i]), table);
         keys->setObjectName(QStringLiteral("helpShortcutKeys"));
         keys->setWordWrap(false);
         keys->setFont(scaledFont(keys->font(), 1.0, QFont::Medium));
         keys->setStyleSheet(keyStyle);
         grid->addWidget(keys, int(i), 0, Qt::AlignRight | Qt::AlignVCenter);
-        QLabel* action = plainLabel(rows[i].action, table);
+        QLabel* action = selectableLabel(rows[i].action, table);
         action->setObjectName(QStringLiteral("helpShortcutAction"));
         action->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
         grid->addWidget(action, int(i), 1);
@@ -221,10 +214,10 @@ HelpArticleView::HelpArticleView(HelpTopic topic, ShowTopic showTopic, QWidget* 
     header->addWidget(symbol, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    QLabel* titleLabel = plainLabel(title(topic), content);
+    QLabel* titleLabel = selectableLabel(title(topic), content);
     titleLabel->setObjectName(QStringLiteral("helpArticleTitle"));
     titleLabel->setFont(scaledFont(titleLabel->font(), 2.0, QFont::Bold));
-    QLabel* summaryLabel = plainLabel(summary(topic), content);
+    QLabel* summaryLabel = selectableLabel(summary(topic), content);
     summaryLabel->setObjectName(QStringLiteral("helpArticleSummary"));
     summaryLabel->setFont(scaledFont(summaryLabel->font(), 1.25, QFont::Normal));
     summaryLabel->setForegroundRole(QPalette::PlaceholderText);
@@ -238,7 +231,7 @@ HelpArticleView::HelpArticleView(HelpTopic topic, ShowTopic showTopic, QWidget* 
         auto* sectionColumn = new QVBoxLayout;
         sectionColumn->setSpacing(10);
         if (section.heading) {
-            QLabel* heading = plainLabel(*section.heading, content);
+            QLabel* heading = selectableLabel(*section.heading, content);
             heading->setObjectName(QStringLiteral("helpSectionHeading"));
             heading->setFont(scaledFont(heading->font(), 1.45, QFont::DemiBold));
             sectionColumn->addWidget(heading);
@@ -256,7 +249,7 @@ HelpArticleView::HelpArticleView(HelpTopic topic, ShowTopic showTopic, QWidget* 
         column->addWidget(divider);
         auto* related = new QVBoxLayout;
         related->setSpacing(8);
-        QLabel* relatedTitle = plainLabel(tr("Related Topics"), content);
+        QLabel* relatedTitle = selectableLabel(tr("Related Topics"), content);
         relatedTitle->setFont(scaledFont(relatedTitle->font(), 1.05, QFont::DemiBold));
         related->addWidget(relatedTitle);
         for (HelpTopic other : relatedTopics(topic)) {
