@@ -7,3 +7,4 @@
 int historyBench(const QStringList& arguments);
 int refreshBench(const QStringList& arguments);
 int viewBench(const QStringList& arguments);
+int workingCopyBench(const QStringList& arguments);

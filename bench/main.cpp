@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     const std::map<QString, std::function<int(const QStringList&)>> commands{
         {QStringLiteral("history"), historyBench},
         {QStringLiteral("refresh"), refreshBench},
+        {QStringLiteral("working-copy"), workingCopyBench},
         {QStringLiteral("view"), viewBench},
     };
 

@@ -153,10 +153,8 @@ bool WorkingCopyListModel::applyIncrementally(const QList<Row>& rows) {
 
     // Insertions, from the start: what is left of the old rows keeps the new order, so each run
     // of rows unknown before goes in at its final place.
-    QSet<QString> kept;
-    kept.reserve(m_rows.size());
-    for (const Row& row : std::as_const(m_rows))
-        kept.insert(row.key);
+    // A row stayed when the old index knows its key (the removals have not touched the index).
+    const QHash<QString, int>& kept = m_rowOfKey;
     for (int i = 0; i < rows.size();) {
         if (kept.contains(rows[i].key)) {
             ++i;
@@ -187,7 +185,8 @@ bool WorkingCopyListModel::applyIncrementally(const QList<Row>& rows) {
         emit dataChanged(index(i), index(last));
         i = last + 1;
     }
-    rebuildIndex();
+    // The rows are now exactly the new ones, numbered as in the new list.
+    m_rowOfKey = std::move(newRowOfKey);
     return true;
 }
 
