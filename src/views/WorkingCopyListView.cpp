@@ -79,6 +79,20 @@ public:
     }
 
 protected:
+    // The keys step over section rows, which cannot be selected, to the next file.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        const QModelIndex current = currentIndex();
+        QModelIndex next = QListView::moveCursor(action, modifiers);
+        if (!next.isValid() || (next.flags() & Qt::ItemIsSelectable))
+            return next;
+        const int step = next.row() < current.row() ? -1 : 1;
+        const QModelIndex beyond = next.siblingAtRow(next.row() + step);
+        if (beyond.isValid())
+            return beyond;
+        const QModelIndex before = next.siblingAtRow(next.row() - step);
+        return before.isValid() ? before : current;
+    }
+
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         if (isOnCheckbox(event->position().toPoint())) {
             mousePressEvent(event);

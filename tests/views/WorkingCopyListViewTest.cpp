@@ -143,6 +143,13 @@ TEST(WorkingCopyListViewTest, SectionsRowsAndMenusFollowTheRepository) {
     f.model->setSelectedWorkingCopyItemID(QString("staged-both.txt"));
     EXPECT_TRUE(f.view->listView()->selectionModel()->isSelected(f.indexOf("staged-both.txt")));
 
+    // The arrow keys pass over the section row between the two sections.
+    f.view->listView()->setFocus();
+    QTest::keyClick(f.view->listView(), Qt::Key_Down);
+    EXPECT_EQ(f.model->selectedWorkingCopyItemID(), QString("unstaged-both.txt"));
+    QTest::keyClick(f.view->listView(), Qt::Key_Up);
+    EXPECT_EQ(f.model->selectedWorkingCopyItemID(), QString("staged-both.txt"));
+
     // Stage All empties the Changes section.
     f.view->sectionButton(Section::Changes)->click();
     ASSERT_TRUE(waitUntil([&] { return f.view->listModel()->rowOfSection(Section::Changes) < 0; }));
