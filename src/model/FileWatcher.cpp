@@ -37,7 +37,7 @@ void FileWatcher::start() {
         m_paths, m_latency, [handler, onWatchLimit](const FileEventStream::Batch& batch) {
             if (batch.watchLimitReached && onWatchLimit)
                 onWatchLimit();
-            handler(batch.paths, batch.mustRescan || batch.eventsDropped || batch.rootChanged);
+            handler(batch.paths, batch.mustRescan || batch.eventsDropped || batch.rootChanged, batch.epoch);
         });
     stream->setExcludedFolders(m_excluded);
     // Finished on the stream's thread once the watches are set up, or when the stream goes away.
@@ -51,6 +51,20 @@ void FileWatcher::start() {
         return;
     }
     m_stream = std::move(stream);
+}
+
+QFuture<quint64> FileWatcher::mark() {
+    auto promise = std::make_shared<QPromise<quint64>>();
+    promise->start();
+    const auto done = [promise](quint64 epoch) {
+        promise->addResult(epoch);
+        promise->finish();
+    };
+    if (m_stream)
+        m_stream->mark(done);
+    else
+        done(0);
+    return promise->future();
 }
 
 void FileWatcher::stop() {

@@ -14,9 +14,9 @@ class FileEventStream;
 // start() and stop() are called on the main thread; destroying the watcher stops it.
 class FileWatcher {
 public:
-    // Changed paths and whether the batch needs a rescan (dropped events, a root that changed,
-    // a folder that could not be watched).
-    using Handler = std::function<void(const QStringList& paths, bool needsRescan)>;
+    // Changed paths, whether the batch needs a rescan (dropped events, a root that changed, a
+    // folder that could not be watched) and the epoch of its events (see mark()).
+    using Handler = std::function<void(const QStringList& paths, bool needsRescan, quint64 epoch)>;
 
     FileWatcher(QStringList paths, double latencySeconds, Handler handler);
     ~FileWatcher();
@@ -37,6 +37,9 @@ public:
     void start();
     // Finishes once the watches of start() are in place (or at once without a stream).
     QFuture<void> ready() const { return m_ready; }
+    // Gives the epoch from which on batches hold changes made after this call; every change made
+    // before it arrives in a batch of a smaller epoch. Finishes with 0 without a stream.
+    QFuture<quint64> mark();
     // Stops and releases the stream (joining its thread); does nothing without one.
     void stop();
     bool isRunning() const { return m_stream != nullptr; }

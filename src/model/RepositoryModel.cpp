@@ -14,6 +14,7 @@
 #include <QPromise>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -613,6 +614,17 @@ QCoro::Task<bool> RepositoryModel::performOperation(std::optional<QString> activ
     if (!succeeded)
         setOperationError(error);
 
+    // Every change made before the reloads start is seen by them: the operation's own writes and
+    // outside ones alike. Only what the event stream reads after this mark is news afterwards.
+    const RepositoryChanges covered = reloads == Reloads::All           ? RepositoryChanges::All
+                                      : reloads == Reloads::WorkingCopy ? RepositoryChanges::WorkingCopy
+                                                                        : RepositoryChanges();
+    std::optional<quint64> mark;
+    if (!covered.isEmpty() && m_fileWatcher) {
+        const QFuture<quint64> marked = m_fileWatcher->mark();
+        mark = co_await marked;
+    }
+
     switch (reloads) {
     case Reloads::All:
         co_await reloadAll();
@@ -627,8 +639,13 @@ QCoro::Task<bool> RepositoryModel::performOperation(std::optional<QString> activ
     if (activityText)
         setActivity(std::nullopt);
     --m_runningOperations;
-    // The operation's own git runs and reloads leave file events behind; they are not news.
     m_ignoreFileEventsUntil = Clock::now() + operationQuietPeriod;
+    if (mark && *mark >= m_coveredEpoch) {
+        m_coveredEpoch = *mark;
+        m_coveredChanges = covered;
+    }
+    if (m_runningOperations == 0)
+        takeDeferredChanges();
     co_return succeeded;
 }
 
@@ -804,7 +821,8 @@ QCoro::Task<> RepositoryModel::startWatching() {
     std::weak_ptr<RepositoryModel> weakModel = self;
     const QString workTree = plan.workTree;
     const QStringList gitDirectories = plan.gitDirectories;
-    auto handler = [weakModel, workTree, gitDirectories](const QStringList& paths, bool needsRescan) {
+    auto handler = [weakModel, workTree, gitDirectories](const QStringList& paths, bool needsRescan,
+                                                         quint64 epoch) {
         // Runs on the stream's thread: classify here, touch the model only on the main thread.
         const RepositoryChanges changes = needsRescan
                                               ? RepositoryChanges(RepositoryChanges::All)
@@ -817,14 +835,14 @@ QCoro::Task<> RepositoryModel::startWatching() {
             return;
         QMetaObject::invokeMethod(
             application,
-            [weakModel, changes, rulesChanged] {
+            [weakModel, changes, rulesChanged, epoch] {
                 auto model = weakModel.lock();
                 if (!model)
                     return;
                 if (rulesChanged)
                     model->refreshIgnoredFolders();
                 if (!changes.isEmpty())
-                    model->handleFileEvents(changes);
+                    model->handleFileEvents(changes, epoch);
             },
             Qt::QueuedConnection);
     };
@@ -874,19 +892,48 @@ void RepositoryModel::stopWatching() {
     m_fileWatcher.reset();
     cancelRefresh();
     m_pendingChanges = {};
+    m_deferredChanges.clear();
 }
 
 void RepositoryModel::handleFileEvents(RepositoryChanges changes) {
+    handleFileEvents(changes, std::numeric_limits<quint64>::max());
+}
+
+RepositoryChanges RepositoryModel::uncoveredChanges(RepositoryChanges changes, quint64 epoch) const {
+    if (epoch < m_coveredEpoch)
+        return RepositoryChanges(changes.rawValue & ~m_coveredChanges.rawValue);
+    return changes;
+}
+
+void RepositoryModel::handleFileEvents(RepositoryChanges changes, quint64 epoch) {
     if (!m_fileWatcher)
         return;
-    if (m_runningOperations != 0)
+    // What an operation's reloads have seen already is dropped (its own writes among it); what
+    // changed after they started is kept, also when it arrives during the operation or in the
+    // quiet second after it.
+    changes = uncoveredChanges(changes, epoch);
+    if (changes.isEmpty())
         return;
-    if (Clock::now() < m_ignoreFileEventsUntil)
+    if (m_runningOperations != 0) {
+        m_deferredChanges[epoch] |= changes;
         return;
+    }
     m_pendingChanges |= changes;
     if (m_refreshTask)
         return;
     scheduleRefresh();
+}
+
+void RepositoryModel::takeDeferredChanges() {
+    RepositoryChanges taken;
+    for (auto it = m_deferredChanges.cbegin(); it != m_deferredChanges.cend(); ++it)
+        taken |= uncoveredChanges(it.value(), it.key());
+    m_deferredChanges.clear();
+    if (taken.isEmpty() || !m_fileWatcher)
+        return;
+    m_pendingChanges |= taken;
+    if (!m_refreshTask)
+        scheduleRefresh();
 }
 
 void RepositoryModel::scheduleRefresh() {

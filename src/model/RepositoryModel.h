@@ -7,6 +7,7 @@
 #include "github/PullRequest.h"
 #include "model/ModelTypes.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -321,8 +322,12 @@ public:
     QCoro::Task<> startWatching();
     // Stops and releases the watcher, cancels the scheduled refresh and clears pending changes.
     void stopWatching();
-    // Main thread: takes a classified batch unless no watcher runs, an operation is counted or
-    // the quiet period after an operation lasts; schedules one refresh.
+    // Main thread: takes a classified batch unless no watcher runs; drops the kinds that the last
+    // operation's reloads covered when the batch's events were read before those reloads began
+    // (its epoch, see FileWatcher::mark); keeps the rest for after the operation while one is
+    // counted; schedules one refresh.
+    void handleFileEvents(RepositoryChanges changes, quint64 epoch);
+    // A batch read after every mark: nothing in it has been seen by a reload.
     void handleFileEvents(RepositoryChanges changes);
     // Asks git again which folders it ignores and watches accordingly (the ignore rules changed).
     QCoro::Task<> refreshIgnoredFolders();
@@ -389,6 +394,8 @@ private:
     // Stores the three history lists, then notifies (historyItemsChanged last).
     void assignHistory(QList<Commit> commits, QList<GraphRow> graph, QList<HistoryItem> items);
     void scheduleRefresh();
+    RepositoryChanges uncoveredChanges(RepositoryChanges changes, quint64 epoch) const;
+    void takeDeferredChanges();
     QCoro::Task<> refreshPendingChanges(std::shared_ptr<RefreshTask> task);
     void cancelRefresh();
 
@@ -442,6 +449,11 @@ private:
     bool m_isQueryingIgnoredFolders = false;
     bool m_ignoredFoldersOutdated = false; // the rules changed again while git was asked
     Clock::time_point m_ignoreFileEventsUntil = Clock::time_point::min();
+    // The event-stream epoch at which the last operation's reloads began, and what they reloaded.
+    quint64 m_coveredEpoch = 0;
+    RepositoryChanges m_coveredChanges;
+    // Batches that arrived while operations ran, by epoch.
+    QMap<quint64, RepositoryChanges> m_deferredChanges;
 
     // Only the newest load of a kind assigns its result.
     quint64 m_historyGeneration = 0;

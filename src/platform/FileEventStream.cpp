@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // Changes only: no IN_ACCESS / IN_OPEN / IN_CLOSE_NOWRITE, so reads never wake us.
@@ -82,11 +83,16 @@ struct FileEventStream::Impl {
     bool ready = false;
     bool finished = false;
 
+    std::mutex markMutex;
+    std::vector<MarkHandler> requestedMarks;
+    bool marksClosed = false;
+
     std::mutex excludedMutex;
     QSet<QString> requestedExcluded;
     bool excludedRequested = false;
 
     // Touched only by the stream's thread.
+    quint64 epoch = 0;
     QSet<QString> excluded;
     QHash<int, QString> folderByWatch;
     QHash<QString, int> watchByFolder;
@@ -109,7 +115,8 @@ struct FileEventStream::Impl {
 
     void run();
     void setReady(bool isReady);
-    void readEvents();
+    void readEvents(bool toTheEnd = false);
+    void answerMarks(bool closing);
     void handleEvent(const inotify_event& event);
     void addPath(const QString& path);
     void markBatchStarted();
@@ -192,6 +199,22 @@ void FileEventStream::setExcludedFolders(QSet<QString> folders) {
     [[maybe_unused]] auto written = ::write(m_impl->wakeFd, &one, sizeof one);
 }
 
+void FileEventStream::mark(MarkHandler done) {
+    if (!done)
+        return;
+    if (m_impl) {
+        std::unique_lock lock(m_impl->markMutex);
+        if (!m_impl->marksClosed) {
+            m_impl->requestedMarks.push_back(std::move(done));
+            lock.unlock();
+            const uint64_t one = 1;
+            [[maybe_unused]] auto written = ::write(m_impl->wakeFd, &one, sizeof one);
+            return;
+        }
+    }
+    done(0);
+}
+
 void FileEventStream::stop() {
     if (!m_impl)
         return;
@@ -245,6 +268,7 @@ void FileEventStream::Impl::run() {
             uint64_t count;
             [[maybe_unused]] auto read = ::read(wakeFd, &count, sizeof count);
             applyExclusions();
+            answerMarks(false);
         }
         if (ready > 0 && (fds[0].revents & POLLIN))
             readEvents();
@@ -254,10 +278,32 @@ void FileEventStream::Impl::run() {
             deliver();
     }
     running = false;
+    answerMarks(true);
     setReady(false);
 }
 
-void FileEventStream::Impl::readEvents() {
+void FileEventStream::Impl::answerMarks(bool closing) {
+    std::vector<MarkHandler> marks;
+    {
+        std::lock_guard lock(markMutex);
+        marks.swap(requestedMarks);
+        marksClosed = closing;
+    }
+    if (marks.empty())
+        return;
+    // Everything the kernel queued before the marks were asked for is read now, and goes out in
+    // a batch of the old epoch.
+    if (!closing) {
+        readEvents(true);
+        if (deadline)
+            deliver();
+    }
+    ++epoch;
+    for (const MarkHandler& done : marks)
+        done(epoch);
+}
+
+void FileEventStream::Impl::readEvents(bool toTheEnd) {
     alignas(inotify_event) char buffer[64 * 1024];
     for (;;) {
         ssize_t length = ::read(inotifyFd, buffer, sizeof buffer);
@@ -270,7 +316,7 @@ void FileEventStream::Impl::readEvents() {
             handleEvent(*event);
             p += sizeof(inotify_event) + event->len;
         }
-        if (deadline && Clock::now() >= *deadline)
+        if (!toTheEnd && deadline && Clock::now() >= *deadline)
             return; // a steady stream of events must not hold back the batch
     }
 }
@@ -333,6 +379,7 @@ void FileEventStream::Impl::addPath(const QString& path) {
 }
 
 void FileEventStream::Impl::deliver() {
+    batch.epoch = epoch;
     Batch delivered = std::move(batch);
     batch = Batch();
     batchPaths.clear();

@@ -26,10 +26,12 @@ public:
         bool eventsDropped = false;     // the kernel's queue overflowed
         bool rootChanged = false;       // a watched root was moved or deleted
         bool watchLimitReached = false; // the first time the system's watch limit stopped a watch
+        quint64 epoch = 0;              // marks made before these events were read (see mark())
     };
     using Handler = std::function<void(const Batch&)>; // called on the stream's own thread
 
     static constexpr std::chrono::milliseconds rescanInterval{2000};
+    using MarkHandler = std::function<void(quint64 epoch)>; // called on the stream's own thread
 
     FileEventStream(QStringList roots, double latencySeconds, Handler handler);
     ~FileEventStream(); // stops
@@ -48,6 +50,12 @@ public:
     // A batch still being collected is dropped.
     void stop();
     bool isRunning() const;
+
+    // Draws a line between the changes made so far and later ones: the stream reads every event
+    // already queued, hands over the batch being collected, and calls `done` with the new epoch.
+    // Batches with a smaller epoch hold only changes made before mark() was called returned.
+    // A stream that is not running (or stops meanwhile) still calls `done`, possibly at once.
+    void mark(MarkHandler done);
 
     // Absolute folders left unwatched with everything below them (roots are always watched). May
     // be called at any time on the thread that owns the stream; a running stream lets go of the

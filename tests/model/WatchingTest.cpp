@@ -78,20 +78,51 @@ TEST(Watching, ABurstOfChangesCostsOneOrTwoPasses) {
     EXPECT_LE(revisions.count(), 2);
 }
 
-TEST(Watching, ChangesDuringAndJustAfterAnOperationCauseNoReload) {
+TEST(Watching, AnOperationsOwnWritesAndChangesBeforeItsReloadsCauseNoFurtherReload) {
     Watched w;
+    GitTrace trace;
     QSignalSpy revisions(w.model.get(), &RepositoryModel::workingCopyRevisionChanged);
     await(w.model->performOperation(std::nullopt, RepositoryModel::Reloads::WorkingCopy,
                                     [&]() -> QCoro::Task<> {
                                         w.repo.write(QStringLiteral("during.txt"), "d");
-                                        co_return;
+                                        const QStringList add{QStringLiteral("add"), QStringLiteral("-A")};
+                                        co_await w.model->runGit(add);
                                     }));
-    EXPECT_EQ(revisions.count(), 1); // the operation's own reload
-    w.repo.write(QStringLiteral("just-after.txt"), "j");
-    spinFor(1500);
+    EXPECT_EQ(revisions.count(), 1); // the operation's own reload, which saw everything
+    EXPECT_TRUE(hasPath(*w.model, QStringLiteral("during.txt")));
+    const qsizetype ran = trace.commands().size();
+    spinFor(2000);
     EXPECT_EQ(revisions.count(), 1);
+    EXPECT_EQ(trace.commands().size(), ran);
     EXPECT_FALSE(w.model->hasRefreshTask());
     EXPECT_TRUE(w.model->pendingChanges().isEmpty());
+}
+
+TEST(Watching, ChangesDuringAnOperationsReloadsOrJustAfterItShowWithoutAFurtherChange) {
+    Watched w;
+    const auto nothing = []() -> QCoro::Task<> { co_return; };
+
+    // Written once the operation's status has run, while the operation still counts.
+    bool wrote = false;
+    const auto connection =
+        QObject::connect(w.model.get(), &RepositoryModel::workingCopyRevisionChanged, [&] {
+            if (!wrote && w.model->runningOperations() > 0) {
+                wrote = true;
+                w.repo.write(QStringLiteral("during-reload.txt"), "d");
+            }
+        });
+    await(w.model->performOperation(std::nullopt, RepositoryModel::Reloads::WorkingCopy, nothing));
+    QObject::disconnect(connection);
+    ASSERT_TRUE(wrote);
+    EXPECT_FALSE(hasPath(*w.model, QStringLiteral("during-reload.txt")));
+    EXPECT_TRUE(waitUntil([&] { return hasPath(*w.model, QStringLiteral("during-reload.txt")); }));
+    ASSERT_TRUE(waitUntil([&] { return !w.model->hasRefreshTask(); }));
+
+    // Saved in the quiet second after an operation.
+    await(w.model->performOperation(std::nullopt, RepositoryModel::Reloads::All, nothing));
+    ASSERT_LT(RepositoryModel::Clock::now(), w.model->ignoreFileEventsUntil());
+    w.repo.write(QStringLiteral("just-after.txt"), "j");
+    EXPECT_TRUE(waitUntil([&] { return hasPath(*w.model, QStringLiteral("just-after.txt")); }));
 }
 
 TEST(Watching, BatchesThatArriveDuringTheWaitJoinOnePass) {
@@ -170,7 +201,7 @@ TEST(FileWatcherTest, ARootThatGoesAwayAsksForARescan) {
     const QString root = parent.path() + QStringLiteral("/watched");
     ASSERT_TRUE(QDir().mkpath(root));
     std::atomic<bool> rescan = false;
-    FileWatcher watcher({root}, 0.05, [&](const QStringList&, bool needsRescan) {
+    FileWatcher watcher({root}, 0.05, [&](const QStringList&, bool needsRescan, quint64) {
         if (needsRescan)
             rescan = true;
     });

@@ -354,3 +354,26 @@ TEST_F(FileEventStreamTest, AtTheWatchLimitItSaysSoOnceAndFindsChangesByRescanni
     EXPECT_TRUE(recorder.waitForPath(root + "/extra/file"));
     EXPECT_EQ(limitBatches(), 1);
 }
+
+TEST_F(FileEventStreamTest, AMarkSeparatesEarlierChangesFromLaterOnes) {
+    auto stream = startStream();
+    writeFile(root + "/before");
+    std::atomic<quint64> marked = 0;
+    stream->mark([&](quint64 epoch) { marked = epoch; });
+    ASSERT_TRUE(waitUntil([&] { return marked > 0; }));
+    // The batch being collected went out with the mark, without waiting for its latency.
+    EXPECT_TRUE(recorder.allPaths().contains(root + "/before"));
+    writeFile(root + "/after");
+    ASSERT_TRUE(recorder.waitForPath(root + "/after"));
+    for (const Batch& batch : recorder.batches()) {
+        if (batch.paths.contains(root + "/before"))
+            EXPECT_LT(batch.epoch, marked);
+        if (batch.paths.contains(root + "/after"))
+            EXPECT_GE(batch.epoch, marked);
+    }
+    // A stopped stream answers at once.
+    stream->stop();
+    quint64 answer = 99;
+    stream->mark([&](quint64 epoch) { answer = epoch; });
+    EXPECT_EQ(answer, 0u);
+}
