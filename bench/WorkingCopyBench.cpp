@@ -7,9 +7,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -230,10 +232,21 @@ int workingCopyBench(const QStringList& arguments) {
                 return 1;
             }
             const QString stagedId = QStringLiteral("staged-") + viaList;
+            // Woken right after the list has taken the reload (its view reacts first), so no
+            // polling delay adds to the round trip.
+            QEventLoop shown;
+            const auto connection =
+                QObject::connect(model.get(), &RepositoryModel::workingCopyChanged, &shown, [&] {
+                    if (list->rowOfItem(stagedId) >= 0)
+                        shown.quit();
+                });
+            QTimer::singleShot(60000, &shown, [&] { shown.exit(1); });
             QElapsedTimer timer;
             timer.start();
             list->setData(list->index(row), Qt::Checked, Qt::CheckStateRole);
-            if (!waitUntil([&] { return list->rowOfItem(stagedId) >= 0; }, 60000)) {
+            const bool timedOut = list->rowOfItem(stagedId) < 0 && shown.exec() != 0;
+            QObject::disconnect(connection);
+            if (timedOut) {
                 std::fprintf(stderr, "working copy: staging %s never showed\n", qPrintable(viaList));
                 return 1;
             }

@@ -62,139 +62,117 @@ QString WorkingCopyListModel::sectionTitle(Section section) {
     return section == Section::Staged ? u"Staged Changes"_s : u"Changes"_s;
 }
 
+bool WorkingCopyListModel::Row::isSameRow(const Row& other) const {
+    if (section || other.section)
+        return section == other.section;
+    return item.area == other.item.area && item.path == other.item.path;
+}
+
 QList<WorkingCopyListModel::Row> WorkingCopyListModel::rowsFor(const QList<WorkingCopyItem>& items) {
     QList<Row> staged;
     QList<Row> changes;
-    for (const WorkingCopyItem& item : items) {
-        Row row;
-        row.item = item;
-        row.key = item.id();
-        (isStagedArea(item) ? staged : changes).append(std::move(row));
-    }
+    for (const WorkingCopyItem& item : items)
+        (isStagedArea(item) ? staged : changes).append(Row{std::nullopt, item});
     QList<Row> rows;
     rows.reserve(staged.size() + changes.size() + 2);
-    auto addSection = [&rows](Section section, QList<Row>& files) {
-        if (files.isEmpty())
-            return;
-        Row header;
-        header.section = section;
-        // Item ids contain a hyphen after the area's name, so these keys never meet one.
-        header.key = section == Section::Staged ? u"#staged"_s : u"#changes"_s;
-        rows.append(std::move(header));
-        rows.append(std::move(files));
-    };
-    addSection(Section::Staged, staged);
-    addSection(Section::Changes, changes);
+    if (!staged.isEmpty()) {
+        rows.append(Row{Section::Staged, {}});
+        rows.append(std::move(staged));
+    }
+    if (!changes.isEmpty()) {
+        rows.append(Row{Section::Changes, {}});
+        rows.append(std::move(changes));
+    }
     return rows;
 }
 
 void WorkingCopyListModel::setItems(const QList<WorkingCopyItem>& items) {
     QList<Row> rows = rowsFor(items);
-    if (rows == m_rows)
-        return;
-    if (m_rows.isEmpty() || rows.isEmpty() || !applyIncrementally(rows)) {
+    if (m_rows.isEmpty() || rows.isEmpty()) {
+        if (rows.isEmpty() && m_rows.isEmpty())
+            return;
         beginResetModel();
         m_rows = std::move(rows);
-        rebuildIndex();
         endResetModel();
+        return;
     }
+    applyChanges(std::move(rows));
 }
 
-// Removes the rows that left, inserts the rows that came, then marks the rows whose file changed
-// (a new status under the same id). Works when the rows that stay keep their order, which a
-// stage, unstage, discard or edit elsewhere always does; anything else is a reset.
-bool WorkingCopyListModel::applyIncrementally(const QList<Row>& rows) {
-    QHash<QString, int> newRowOfKey;
-    newRowOfKey.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i)
-        if (newRowOfKey.contains(rows[i].key))
-            return false;
-        else
-            newRowOfKey.insert(rows[i].key, i);
-    if (m_rowOfKey.size() != m_rows.size())
-        return false;
-
-    // The rows that stay must appear in the same order in both lists. Many scattered runs of
-    // changes cost more as single steps than one reset.
-    constexpr int maxRuns = 64;
-    int runs = 0;
-    int lastNewRow = -1;
-    bool inRemovedRun = false;
-    for (const Row& row : std::as_const(m_rows)) {
-        const auto found = newRowOfKey.constFind(row.key);
-        if (found == newRowOfKey.cend()) {
-            if (!inRemovedRun && ++runs > maxRuns)
-                return false;
-            inRemovedRun = true;
+// Walks the old and the new rows side by side. Where they part, a short look ahead tells an
+// inserted run (the old row comes again a little later in the new list) from a removed one (the
+// new row comes a little later in the old list); rows that stay but changed (a new status) are
+// marked changed. A stage, unstage, discard or edit elsewhere is a handful of such steps. When
+// the lists differ more than that, the rest becomes one reset.
+void WorkingCopyListModel::applyChanges(QList<Row> rows) {
+    constexpr int lookAhead = 16;
+    constexpr int maxSteps = 64;
+    int steps = 0;
+    qsizetype row = 0;          // m_rows[0, row) already equal rows[0, row)
+    qsizetype changedFrom = -1; // start of a run of rows that stayed but changed
+    auto flushChanged = [&] {
+        if (changedFrom >= 0)
+            emit dataChanged(index(int(changedFrom)), index(int(row - 1)));
+        changedFrom = -1;
+    };
+    while (row < rows.size() || row < m_rows.size()) {
+        if (row < rows.size() && row < m_rows.size() && m_rows[row].isSameRow(rows[row])) {
+            if (!(m_rows[row] == rows[row])) {
+                m_rows[row] = rows[row];
+                if (changedFrom < 0)
+                    changedFrom = row;
+            } else {
+                flushChanged();
+            }
+            ++row;
             continue;
         }
-        inRemovedRun = false;
-        if (*found < lastNewRow)
-            return false;
-        if (*found > lastNewRow + 1 && ++runs > maxRuns)
-            return false;
-        lastNewRow = *found;
-    }
-
-    // Removals, from the end so that earlier row numbers stay valid; adjacent rows go together.
-    for (int end = m_rows.size() - 1; end >= 0;) {
-        if (newRowOfKey.contains(m_rows[end].key)) {
-            --end;
+        flushChanged();
+        if (++steps > maxSteps) {
+            beginResetModel();
+            m_rows = std::move(rows);
+            endResetModel();
+            return;
+        }
+        // Inserted: the old row is found a little further on in the new list (or the old list ended).
+        qsizetype inserted = 0;
+        if (row >= m_rows.size()) {
+            inserted = rows.size() - row;
+        } else {
+            for (qsizetype d = 1; d <= lookAhead && row + d < rows.size(); ++d)
+                if (m_rows[row].isSameRow(rows[row + d])) {
+                    inserted = d;
+                    break;
+                }
+        }
+        if (inserted > 0) {
+            beginInsertRows(QModelIndex(), int(row), int(row + inserted - 1));
+            m_rows.insert(row, inserted, Row());
+            for (qsizetype k = row; k < row + inserted; ++k)
+                m_rows[k] = rows[k];
+            endInsertRows();
+            row += inserted;
             continue;
         }
-        int first = end;
-        while (first > 0 && !newRowOfKey.contains(m_rows[first - 1].key))
-            --first;
-        beginRemoveRows(QModelIndex(), first, end);
-        m_rows.remove(first, end - first + 1);
+        // Removed: the new row is found a little further on in the old list (or the new list ended).
+        qsizetype removed = 0;
+        if (row >= rows.size()) {
+            removed = m_rows.size() - row;
+        } else {
+            for (qsizetype d = 1; d <= lookAhead && row + d < m_rows.size(); ++d)
+                if (m_rows[row + d].isSameRow(rows[row])) {
+                    removed = d;
+                    break;
+                }
+        }
+        // Neither: the old row is replaced by the new one.
+        if (removed == 0)
+            removed = 1;
+        beginRemoveRows(QModelIndex(), int(row), int(row + removed - 1));
+        m_rows.remove(row, removed);
         endRemoveRows();
-        end = first - 1;
     }
-
-    // Insertions, from the start: what is left of the old rows keeps the new order, so each run
-    // of rows unknown before goes in at its final place.
-    // A row stayed when the old index knows its key (the removals have not touched the index).
-    const QHash<QString, int>& kept = m_rowOfKey;
-    for (int i = 0; i < rows.size();) {
-        if (kept.contains(rows[i].key)) {
-            ++i;
-            continue;
-        }
-        int last = i;
-        while (last + 1 < rows.size() && !kept.contains(rows[last + 1].key))
-            ++last;
-        beginInsertRows(QModelIndex(), i, last);
-        m_rows.insert(i, last - i + 1, Row());
-        for (int k = i; k <= last; ++k)
-            m_rows[k] = rows[k];
-        endInsertRows();
-        i = last + 1;
-    }
-
-    // Same ids, new contents.
-    for (int i = 0; i < rows.size();) {
-        if (m_rows[i] == rows[i]) {
-            ++i;
-            continue;
-        }
-        int last = i;
-        while (last + 1 < rows.size() && !(m_rows[last + 1] == rows[last + 1]))
-            ++last;
-        for (int k = i; k <= last; ++k)
-            m_rows[k] = rows[k];
-        emit dataChanged(index(i), index(last));
-        i = last + 1;
-    }
-    // The rows are now exactly the new ones, numbered as in the new list.
-    m_rowOfKey = std::move(newRowOfKey);
-    return true;
-}
-
-void WorkingCopyListModel::rebuildIndex() {
-    m_rowOfKey.clear();
-    m_rowOfKey.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i)
-        m_rowOfKey.insert(m_rows[i].key, i);
+    flushChanged();
 }
 
 bool WorkingCopyListModel::isSection(int row) const {
@@ -214,14 +192,27 @@ std::optional<WorkingCopyItem> WorkingCopyListModel::item(int row) const {
 }
 
 int WorkingCopyListModel::rowOfItem(const QString& id) const {
-    // Section keys begin with "#", which no id does.
-    if (id.startsWith(u'#'))
+    // A scan rather than an index: it is asked a few times per reload, and keeping an index of
+    // thousands of ids would cost more than that at every reload.
+    for (const auto area :
+         {WorkingCopyItem::Area::Staged, WorkingCopyItem::Area::Unstaged, WorkingCopyItem::Area::Untracked}) {
+        const QString prefix = WorkingCopyItem::areaName(area) + u'-';
+        if (!id.startsWith(prefix))
+            continue;
+        const QStringView path = QStringView(id).sliced(prefix.size());
+        for (int row = 0; row < m_rows.size(); ++row)
+            if (!m_rows[row].section && m_rows[row].item.area == area && m_rows[row].item.path == path)
+                return row;
         return -1;
-    return m_rowOfKey.value(id, -1);
+    }
+    return -1;
 }
 
 int WorkingCopyListModel::rowOfSection(Section section) const {
-    return m_rowOfKey.value(section == Section::Staged ? u"#staged"_s : u"#changes"_s, -1);
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (m_rows[row].section == section)
+            return row;
+    return -1;
 }
 
 int WorkingCopyListModel::rowCount(const QModelIndex& parent) const {
@@ -263,7 +254,7 @@ QVariant WorkingCopyListModel::data(const QModelIndex& index, int role) const {
     case SectionRole:
         return static_cast<int>(isStagedArea(item) ? Section::Staged : Section::Changes);
     case ItemIdRole:
-        return row.key;
+        return item.id();
     case StatusRole:
         return static_cast<int>(item.status);
     case AreaRole:

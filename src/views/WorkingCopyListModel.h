@@ -3,7 +3,6 @@
 #include "git/GitTypes.h"
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QList>
 #include <functional>
 #include <optional>
@@ -23,7 +22,8 @@ struct WorkingCopyRow {
 // tick follows only the next reload of the working copy.
 //
 // setItems() applies a reload as removals, insertions and changed rows rather than a reset, so
-// the selection and the scroll position of a long list survive it.
+// the selection and the scroll position of a long list survive it; it compares the rows in one
+// pass, without an index, so a reload of thousands of files that moved one stays cheap.
 class WorkingCopyListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -64,14 +64,13 @@ private:
     struct Row {
         std::optional<Section> section; // a section row
         WorkingCopyItem item;           // a file row
-        QString key;                    // unique among the rows
+        // The same row in two lists: the same section, or the same file in the same area.
+        bool isSameRow(const Row& other) const;
         bool operator==(const Row&) const = default;
     };
     static QList<Row> rowsFor(const QList<WorkingCopyItem>& items);
-    bool applyIncrementally(const QList<Row>& rows);
-    void rebuildIndex();
+    void applyChanges(QList<Row> rows);
 
     QList<Row> m_rows;
-    QHash<QString, int> m_rowOfKey;
     std::function<void(const WorkingCopyItem&, bool)> m_stagingHandler;
 };

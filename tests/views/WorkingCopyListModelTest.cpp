@@ -119,4 +119,45 @@ TEST(WorkingCopyListModelTest, ReloadsApplyAsMovesNotResets) {
     EXPECT_EQ(model.rowCount(), 202);
 }
 
+// Whatever a reload changes, the rows end as a fresh model would show them, and the signals on
+// the way keep every attached view consistent (the tester checks each one).
+TEST(WorkingCopyListModelTest, EveryReloadEndsOnTheNewRows) {
+    QList<WorkingCopyItem> base;
+    for (int i = 0; i < 60; ++i)
+        base << file(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')),
+                     i % 3 ? Area::Unstaged : Area::Staged);
+    auto staging = [](QList<WorkingCopyItem> items, int at) {
+        items[at].area = Area::Staged;
+        return items;
+    };
+    QList<WorkingCopyItem> scattered = base;
+    for (int i = 0; i < 60; i += 7)
+        scattered.insert(i, file(QStringLiteral("new%1").arg(i), Area::Untracked, ChangeStatus::Untracked));
+    QList<WorkingCopyItem> allStaged = base;
+    for (WorkingCopyItem& item : allStaged)
+        item.area = Area::Staged;
+    const QList<QList<WorkingCopyItem>> reloads{
+        staging(base, 31),
+        base,
+        scattered,
+        base,
+        allStaged,
+        base,
+        {file("only", Area::Untracked)},
+        base,
+        QList<WorkingCopyItem>(base.rbegin(), base.rend()),
+    };
+    WorkingCopyListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setItems(base);
+    for (const QList<WorkingCopyItem>& items : reloads) {
+        model.setItems(items);
+        WorkingCopyListModel fresh;
+        fresh.setItems(items);
+        ASSERT_EQ(shape(model), shape(fresh));
+        for (int row = 0; row < model.rowCount(); ++row)
+            ASSERT_EQ(model.item(row), fresh.item(row)) << row;
+    }
+}
+
 } // namespace
