@@ -108,7 +108,11 @@ int StashListModel::rowOfHash(const QString& hash) const {
 QString StashListModel::dateText(const QDateTime& date) {
     const QLocale locale;
     const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), QLocale::ShortFormat) + u", "_s +
+    // The numeric date with the whole year, as in 3/14/2025; many locales' short form has two digits.
+    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    if (!dateFormat.contains(u"yyyy"_s))
+        dateFormat.replace(u"yy"_s, u"yyyy"_s);
+    return locale.toString(local.date(), dateFormat) + u", "_s +
            locale.toString(local.time(), QLocale::ShortFormat);
 }
 

@@ -77,9 +77,11 @@ TEST(StashListViewTest, RowsSelectionAndMenus) {
     EXPECT_EQ(newest.data().toString(), "On main: Second stash");
     EXPECT_EQ(newest.data(StashListModel::NameRole).toString(), "stash@{0}");
     const Stash first = f.model->stashes().at(1);
-    EXPECT_EQ(rows->index(1).data(StashListModel::DateTextRole).toString(),
-              QLocale().toString(first.date.toLocalTime().date(), QLocale::ShortFormat) + ", " +
-                  QLocale().toString(first.date.toLocalTime().time(), QLocale::ShortFormat));
+    // The numeric date with the whole year, then the short time.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString us = StashListModel::dateText(QDateTime(QDate(2025, 3, 14), QTime(14, 5)));
+    QLocale::setDefault(QLocale::c());
+    EXPECT_TRUE(us.startsWith("3/14/2025, 2:05") && us.endsWith("PM")) << us.toStdString();
 
     // The model selects the newest; choosing a row writes the selection back.
     const QString newestHash = f.model->stashes().at(0).hash;
