@@ -33,10 +33,13 @@ void FileWatcher::start() {
         return;
     Handler handler = m_handler;
     std::function<void()> onWatchLimit = m_watchLimitHandler;
+    std::function<void(const QStringList&)> onFoldersAdded = m_foldersAddedHandler;
     auto stream = std::make_unique<FileEventStream>(
-        m_paths, m_latency, [handler, onWatchLimit](const FileEventStream::Batch& batch) {
+        m_paths, m_latency, [handler, onWatchLimit, onFoldersAdded](const FileEventStream::Batch& batch) {
             if (batch.watchLimitReached && onWatchLimit)
                 onWatchLimit();
+            if (!batch.addedFolders.isEmpty() && onFoldersAdded)
+                onFoldersAdded(batch.addedFolders);
             handler(batch.paths, batch.mustRescan || batch.eventsDropped || batch.rootChanged, batch.epoch);
         });
     stream->setExcludedFolders(m_excluded);

@@ -29,6 +29,10 @@ public:
     // Called once, on the stream's thread, when the system's watch limit leaves folders unwatched
     // (they are rescanned from then on). Set it before start().
     void setWatchLimitHandler(std::function<void()> handler) { m_watchLimitHandler = std::move(handler); }
+    // Called on the stream's thread with the folders a batch saw created or moved in. Set it before start().
+    void setFoldersAddedHandler(std::function<void(const QStringList&)> handler) {
+        m_foldersAddedHandler = std::move(handler);
+    }
     // Folders (absolute) not to watch, with everything below them; applies to a running stream too.
     void setExcludedFolders(const QSet<QString>& folders);
 
@@ -49,6 +53,7 @@ private:
     double m_latency;
     Handler m_handler;
     std::function<void()> m_watchLimitHandler;
+    std::function<void(const QStringList&)> m_foldersAddedHandler;
     QSet<QString> m_excluded;
     QFuture<void> m_ready;
     std::unique_ptr<FileEventStream> m_stream;

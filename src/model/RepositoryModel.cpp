@@ -794,6 +794,17 @@ bool RepositoryModel::isIgnoreRulesPath(const QString& path, const QString& work
     return !pieces.contains(u".git"_s);
 }
 
+bool RepositoryModel::isWorkTreeFolder(const QString& path, const QString& workTree,
+                                       const QStringList& gitDirectories) {
+    if (!path.startsWith(workTree + u'/'))
+        return false;
+    for (const QString& directory : gitDirectories)
+        if (path == directory || path.startsWith(directory + u'/'))
+            return false;
+    const QStringList pieces = path.mid(workTree.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    return !pieces.contains(u".git"_s);
+}
+
 QCoro::Task<> RepositoryModel::startWatching() {
     auto self = shared_from_this();
     if (m_fileWatcher || m_isRetired)
@@ -860,6 +871,22 @@ QCoro::Task<> RepositoryModel::startWatching() {
                     return;
                 model->m_hasReportedWatchLimit = true;
                 model->setFileWatchingNotice(watchLimitMessage);
+            },
+            Qt::QueuedConnection);
+    });
+    // A folder made later (a build folder, node_modules) may be one git ignores: ask again.
+    m_fileWatcher->setFoldersAddedHandler([weakModel, workTree, gitDirectories](const QStringList& folders) {
+        const bool inWorkTree = std::any_of(folders.cbegin(), folders.cend(), [&](const QString& folder) {
+            return isWorkTreeFolder(folder, workTree, gitDirectories);
+        });
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!inWorkTree || !application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [weakModel] {
+                if (auto model = weakModel.lock())
+                    model->refreshIgnoredFolders();
             },
             Qt::QueuedConnection);
     });

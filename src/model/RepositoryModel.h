@@ -333,6 +333,9 @@ public:
     QCoro::Task<> refreshIgnoredFolders();
     // The message of fileWatchingNotice.
     static const QString watchLimitMessage;
+    // Whether a path lies in the work tree outside every Git folder.
+    static bool isWorkTreeFolder(const QString& path, const QString& workTree,
+                                 const QStringList& gitDirectories);
     // Whether a changed path is one of git's ignore-rule files.
     static bool isIgnoreRulesPath(const QString& path, const QString& workTree,
                                   const QStringList& gitDirectories);

@@ -358,9 +358,11 @@ void FileEventStream::Impl::handleEvent(const inotify_event& event) {
     addPath(path);
 
     if (event.mask & IN_ISDIR) {
-        if (event.mask & (IN_CREATE | IN_MOVED_TO))
+        if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
+            if (!excluded.contains(path))
+                batch.addedFolders.append(path);
             addTree(path, false, true);
-        else if (event.mask & IN_MOVED_FROM)
+        } else if (event.mask & IN_MOVED_FROM)
             removeTree(path); // its watches would otherwise report under the old name
     }
 }

@@ -27,6 +27,7 @@ public:
         bool rootChanged = false;       // a watched root was moved or deleted
         bool watchLimitReached = false; // the first time the system's watch limit stopped a watch
         quint64 epoch = 0;              // marks made before these events were read (see mark())
+        QStringList addedFolders;       // folders created or moved in (their tops only)
     };
     using Handler = std::function<void(const Batch&)>; // called on the stream's own thread
 

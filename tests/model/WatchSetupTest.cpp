@@ -66,3 +66,23 @@ TEST(WatchSetup, AtTheWatchLimitTheModelSaysSoOnceAndStillSeesChanges) {
     EXPECT_EQ(notices.count(), 2);
     EXPECT_FALSE(model->fileWatchingNotice().has_value());
 }
+
+TEST(WatchSetup, AnIgnoredFolderMadeLaterIsLetGoOf) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral(".gitignore"), "build/\n", QStringLiteral("ignore"));
+    const auto model = makeModel(repo);
+    await(model->reloadAll());
+    await(model->startWatching());
+    GitTrace trace;
+    repo.write(QStringLiteral("build/out/a.o"), "a");
+    ASSERT_TRUE(
+        waitUntil([&] { return trace.count(QStringLiteral("ls-files")) >= 1 && !model->hasRefreshTask(); }));
+    spinFor(1000);
+
+    // Once git has named it, the build folder is no longer watched: compiling there starts no git.
+    trace.clear();
+    repo.write(QStringLiteral("build/out/a.o"), "changed");
+    repo.write(QStringLiteral("build/out/b.o"), "b");
+    spinFor(1500);
+    EXPECT_TRUE(trace.commands().isEmpty());
+}
