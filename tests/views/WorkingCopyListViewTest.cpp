@@ -1,6 +1,8 @@
 #include "views/WorkingCopyListView.h"
 
 #include "app/AppTestSupport.h"
+#include "app/RepositoryView.h"
+#include "model/AppState.h"
 #include "platform/gui/EmptyStateView.h"
 #include "views/CommitComposer.h"
 #include "views/OperationBanner.h"
@@ -242,6 +244,40 @@ TEST(WorkingCopyListViewTest, DiscardKeepsStagedChangesAndCancelKeepsEverything)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "staged\n");
     EXPECT_EQ(f.rows(), (QStringList{"[Staged Changes]", "staged-file.txt"}));
+}
+
+// Through the window: the question comes as a dialog; Cancel leaves the file, the destructive
+// button discards the unstaged change and keeps the staged one.
+TEST(WorkingCopyListViewTest, TheWindowAsksBeforeDiscarding) {
+    ListFixture f;
+    f.repo.write("file.txt", "staged\n");
+    f.repo.git({"add", "file.txt"});
+    f.repo.write("file.txt", "unstaged\n");
+    auto model = loadedModel(f.repo);
+    AppState appState(std::nullopt);
+    RepositoryView window(&appState, model);
+    window.resize(1200, 700);
+    window.show();
+    model->setSidebarSelection(SidebarSelection::workingCopy());
+    auto* list = window.findChild<WorkingCopyListView*>();
+    ASSERT_NE(list, nullptr);
+    auto contents = [&] {
+        QFile file(f.repo.filePath("file.txt"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    list->confirmDiscard(list->selectedItems({"unstaged-file.txt"}));
+    ASSERT_NE(window.confirmationDialog(), nullptr);
+    clickButton(window.confirmationDialog(), "Cancel");
+    spinFor(50);
+    EXPECT_EQ(contents(), "unstaged\n");
+
+    list->confirmDiscard(list->selectedItems({"unstaged-file.txt"}));
+    ASSERT_NE(window.confirmationDialog(), nullptr);
+    clickButton(window.confirmationDialog(), "Discard Changes");
+    ASSERT_TRUE(waitUntil([&] { return contents() == "staged\n"; }));
+    ASSERT_TRUE(waitUntil([&] { return list->listModel()->rowOfItem("unstaged-file.txt") < 0; }));
+    EXPECT_GE(list->listModel()->rowOfItem("staged-file.txt"), 0);
 }
 
 TEST(WorkingCopyListViewTest, StageAllWaitsForProgressButCheckboxesDoNot) {
