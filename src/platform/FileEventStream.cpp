@@ -536,8 +536,9 @@ void FileEventStream::Impl::applyExclusions() {
 }
 
 void FileEventStream::Impl::keepUnwatched(const QString& path) {
-    if (isAtOrBelowAny(path, QSet<QString>(unwatched.keyBegin(), unwatched.keyEnd())))
-        return;
+    for (QString folder = path; folder.size() > 1; folder = parentOf(folder))
+        if (unwatched.contains(folder))
+            return;
     unwatched.insert(path, snapshot(path));
     watchesFreed = false;
     if (!nextRescan)
