@@ -155,6 +155,9 @@ void GitHubSignInSheet::showPhase() {
         break;
     }
     m_layout->addWidget(m_content);
+    // A child added to a shown sheet stays hidden until a queued show; shown now, it counts when
+    // the height is fitted.
+    m_content->show();
     if (m_defaultButton)
         m_defaultButton->setDefault(true);
     if (m_tokenField && (hadFocus || isVisible()))

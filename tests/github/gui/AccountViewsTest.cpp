@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -255,6 +256,35 @@ TEST(GitHubSignInSheet, TheCodePanelCopiesOpensCancelsAndClosingEndsTheLogin) {
     ASSERT_TRUE(waitUntil([&] { return gh.file("ended.log").count("terminated") == 2; }));
     ASSERT_TRUE(waitUntil([&] { return !account->isSigningInWithBrowser(); }));
     EXPECT_EQ(account->signInPhase(), SignInPhase::idle());
+}
+
+TEST(GitHubSignInSheet, EveryPhaseFitsTheShownSheet) {
+    AppState state(std::nullopt);
+    GitHubAccountModel* account = state.gitHubAccount();
+    GitHubSignInSheet sheet(account);
+    sheet.show();
+    const QList<SignInPhase> phases{
+        SignInPhase::starting(),
+        SignInPhase::waitingForAuthorization("ABCD-1234", QUrl("https://github.com")),
+        SignInPhase::configuringGit(),
+        SignInPhase::succeeded("octocat"),
+        SignInPhase::failed("Bad credentials"),
+        SignInPhase::idle()};
+    for (const SignInPhase& phase : phases) {
+        account->setSignInPhase(phase);
+        QApplication::processEvents();
+        // The phase's content, buttons included, lies inside the sheet rather than crushed under the header.
+        QPushButton* lowest = sheet.defaultButton() ? sheet.defaultButton() : sheet.cancelButton();
+        if (!lowest) {
+            const QList<QProgressBar*> bars = sheet.findChildren<QProgressBar*>();
+            ASSERT_FALSE(bars.isEmpty());
+            EXPECT_GE(sheet.height(), bars.last()->mapTo(&sheet, QPoint(0, bars.last()->height())).y());
+            continue;
+        }
+        ASSERT_TRUE(lowest->isVisible());
+        EXPECT_GE(lowest->height(), lowest->sizeHint().height());
+        EXPECT_LE(lowest->mapTo(&sheet, QPoint(0, lowest->height())).y(), sheet.height() - 24);
+    }
 }
 
 TEST(GitHubAccountSettings, RowsFollowTheStatus) {
