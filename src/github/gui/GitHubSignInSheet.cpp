@@ -375,6 +375,8 @@ QWidget* GitHubSignInSheet::makeSuccess(const QString& login) {
     QWidget* signedIn = symbolTextLabel(QStringLiteral("checkmark.circle.fill"), tr("Signed in as ") + login,
                                         systemColor(SystemColor::Green, palette()), headline, m_content);
     signedIn->setObjectName(QStringLiteral("signedInLabel"));
+    // Centred at its own width, a wrapping label would break the login onto a line the sheet has no room for.
+    signedIn->findChild<QLabel*>(QStringLiteral("text"))->setWordWrap(false);
     layout->addWidget(signedIn, 0, Qt::AlignHCenter);
     auto* row = new QHBoxLayout;
     row->addStretch(1);

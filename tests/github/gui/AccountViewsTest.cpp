@@ -273,6 +273,14 @@ TEST(GitHubSignInSheet, EveryPhaseFitsTheShownSheet) {
     for (const SignInPhase& phase : phases) {
         account->setSignInPhase(phase);
         QApplication::processEvents();
+        // No text is cut: every label is as tall as its text needs at the width it was given.
+        for (QLabel* label : sheet.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                          : label->sizeHint().height();
+            EXPECT_GE(label->height(), needed) << label->text().toStdString();
+        }
         // The phase's content, buttons included, lies inside the sheet rather than crushed under the header.
         QPushButton* lowest = sheet.defaultButton() ? sheet.defaultButton() : sheet.cancelButton();
         if (!lowest) {
