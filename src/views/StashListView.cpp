@@ -222,8 +222,12 @@ QMenu* StashListView::contextMenu(const QSet<QString>& hashes, QWidget* parent) 
         if (!hashes.contains(stash.hash))
             continue;
         auto* menu = new QMenu(parent);
-        auto* actions = new StashActions(m_model, stash, menu);
+        // Kept by the view, not the menu: a deletion question asked from the menu outlives it, and
+        // the actions follow the stash (new selector, or gone) while the question is on screen.
+        delete m_menuActions;
+        auto* actions = new StashActions(m_model, stash, this);
         actions->hide();
+        m_menuActions = actions;
         menu->addAction(actions->applyAction());
         menu->addAction(actions->popAction());
         menu->addAction(actions->deleteAction());

@@ -3,6 +3,7 @@
 #include "git/GitTypes.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -12,6 +13,7 @@ class QMenu;
 class QPushButton;
 class QStackedWidget;
 class RepositoryModel;
+class StashActions;
 
 // The stashes as rows: message and date on the first line, the selector below.
 class StashListModel : public QAbstractListModel {
@@ -64,5 +66,6 @@ private:
     QPushButton* m_stashChanges;
     QListView* m_list;
     StashListModel* m_listModel;
+    QPointer<StashActions> m_menuActions; // those of the last context menu
     bool m_isShowingModelSelection = false;
 };

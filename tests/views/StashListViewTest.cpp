@@ -108,7 +108,14 @@ TEST(StashListViewTest, ApplyKeepsPopRemovesAndDeleteAsksFirst) {
     ASSERT_TRUE(f.model->pendingConfirmation());
     EXPECT_EQ(f.model->pendingConfirmation()->title, "Delete stash@{0}?");
     EXPECT_EQ(f.model->pendingConfirmation()->message, "“On main: First stash” will be permanently deleted.");
+    // The question follows the stash after the menu has gone: a newer stash renames it.
+    f.repo.write("file.txt", "two\n");
+    f.repo.git({"stash", "push", "-q", "-m", "Second stash"});
+    await(f.model->loadStashes());
+    ASSERT_TRUE(f.model->pendingConfirmation());
+    EXPECT_EQ(f.model->pendingConfirmation()->title, "Delete stash@{1}?");
     f.model->setPendingConfirmation(std::nullopt); // cancelled
+    f.repo.git({"stash", "drop", "-q", "stash@{0}"});
     await(f.model->loadStashes());
     EXPECT_EQ(f.view->listModel()->rowCount(), 1);
 
