@@ -50,6 +50,8 @@ TEST(OperationBannerTest, MessageAndButtonsFollowTheState) {
     EXPECT_FALSE(banner.continueButton()->isEnabled());
     EXPECT_FALSE(banner.abortButton()->isEnabled());
     EXPECT_TRUE(banner.helpButton()->isEnabled());
+    banner.helpButton()->click();
+    EXPECT_EQ(appState.helpTopic(), HelpTopic::Conflicts);
     model->setActivity(std::nullopt);
     EXPECT_TRUE(banner.abortButton()->isEnabled());
 }
