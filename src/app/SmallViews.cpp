@@ -54,6 +54,15 @@ constexpr qreal badgeCornerRadius = 4;
 constexpr qreal badgeHorizontalPadding = 5;
 constexpr qreal badgeVerticalPadding = 1;
 
+// The text of a badge that may be at most `width` wide, shortened with an ellipsis (empty when even that
+// does not fit).
+QString elidedBadgeText(const QString& text, qreal width, const QFont& base) {
+    const qreal room = width - 2 * badgeHorizontalPadding;
+    if (room <= 0)
+        return QString();
+    return QFontMetricsF(badgeFont(base)).elidedText(text, Qt::ElideRight, room);
+}
+
 void fillRoundedRect(QPainter* painter, const QRectF& rect, qreal radius, const QColor& color) {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
@@ -288,7 +297,10 @@ bool BadgeLabel::event(QEvent* event) {
 void BadgeLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QSizeF size = badgeSize(m_text, font());
-    paint(&painter, QPointF(0, (height() - size.height()) / 2), m_text, m_background, m_foreground, font());
+    // A row too narrow for its badges squeezes them; end the text in an ellipsis rather than cutting the
+    // tile.
+    const QString text = size.width() <= width() ? m_text : elidedBadgeText(m_text, width(), font());
+    paint(&painter, QPointF(0, (height() - size.height()) / 2), text, m_background, m_foreground, font());
 }
 
 // RefBadge -------------------------------------------------------------------------------------
@@ -395,13 +407,25 @@ QRectF RefBadgeList::paint(QPainter* painter, const QRectF& rect, const QList<Gi
     auto top = [&](const QString& text) {
         return rect.top() + (rect.height() - BadgeLabel::badgeSize(text, base).height()) / 2;
     };
+    // The badge that reaches past the right edge is shortened with an ellipsis and ends the row.
+    bool full = false;
+    auto fitted = [&](const QString& text) {
+        if (x + BadgeLabel::badgeSize(text, base).width() <= rect.right())
+            return text;
+        full = true;
+        return elidedBadgeText(text, rect.right() - x, base);
+    };
     for (const GitRef& ref : refs.first(qMin<qsizetype>(qMax(0, limit), refs.size()))) {
-        x += BadgeLabel::paint(painter, QPointF(x, top(ref.name)), ref.name, RefBadge::background(ref.kind),
-                               RefBadge::foreground(ref.kind), base) +
-             spacing;
+        const QString text = fitted(ref.name);
+        if (!text.isEmpty())
+            x += BadgeLabel::paint(painter, QPointF(x, top(ref.name)), text, RefBadge::background(ref.kind),
+                                   RefBadge::foreground(ref.kind), base) +
+                 spacing;
+        if (full)
+            break;
     }
     QRectF overflowRect;
-    const QString overflow = overflowText(refs, limit);
+    const QString overflow = full ? QString() : fitted(overflowText(refs, limit));
     if (!overflow.isEmpty()) {
         const QPointF origin(x, top(overflow));
         const qreal width =

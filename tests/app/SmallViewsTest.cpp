@@ -92,6 +92,44 @@ TEST(RefBadgeList, OverflowBadgeNamesTheHiddenRefs) {
     EXPECT_TRUE(list.findChildren<BadgeLabel*>().isEmpty());
 }
 
+// Whether the right end of the coloured shape in the image is cut square (a clipped tile) rather than
+// rounded: one pixel below the shape's top, its rightmost column is still solid.
+bool rightEndIsSquare(const QImage& image) {
+    int top = -1;
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::white)) {
+                if (top < 0)
+                    top = y;
+                right = qMax(right, x);
+            }
+    if (top < 0)
+        return false;
+    const QColor corner = image.pixelColor(right, top + 1);
+    return corner.lightnessF() < 0.75;
+}
+
+TEST(RefBadgeList, ABadgeTooWideForItsRowEndsInAnEllipsisNotACut) {
+    const QList<GitRef> refs{ref("refs/heads/feature/a-really-long-branch-name-that-does-not-fit")};
+    const qreal natural = RefBadgeList::rowWidth(refs, 4);
+    QImage image(int(natural) + 20, 30, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        RefBadgeList::paint(&painter, QRectF(0, 0, natural / 2, 30), refs, 4);
+    }
+    EXPECT_FALSE(rightEndIsSquare(image));
+
+    // A badge widget squeezed by its layout below its own size.
+    RefBadge badge(refs.first());
+    badge.resize(badge.sizeHint().width() / 2, badge.sizeHint().height());
+    QImage squeezed(badge.size(), QImage::Format_ARGB32);
+    squeezed.fill(Qt::white);
+    badge.render(&squeezed, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_FALSE(rightEndIsSquare(squeezed));
+}
+
 TEST(RefBadge, ColoursByKind) {
     struct Case {
         RefKind kind;
