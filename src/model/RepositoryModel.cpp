@@ -603,6 +603,18 @@ QCoro::Task<bool> RepositoryModel::performOperation(std::optional<QString> activ
         setActivity(activityText);
     ++m_runningOperations;
 
+    // The file-by-file index writes (stage, unstage, discard) take turns: git lets one process hold
+    // the index at a time, and a second quick click would otherwise fail on its lock.
+    std::optional<QPromise<void>> indexTurn;
+    if (reloads == Reloads::WorkingCopy) {
+        const QFuture<void> previous = m_indexWorkEnded;
+        indexTurn.emplace();
+        indexTurn->start();
+        m_indexWorkEnded = indexTurn->future();
+        if (previous.isValid() && !previous.isFinished())
+            co_await previous;
+    }
+
     bool succeeded = true;
     QString error;
     try {
@@ -611,6 +623,8 @@ QCoro::Task<bool> RepositoryModel::performOperation(std::optional<QString> activ
         succeeded = false;
         error = errorText(e);
     }
+    if (indexTurn)
+        indexTurn->finish();
     if (!succeeded)
         setOperationError(error);
 

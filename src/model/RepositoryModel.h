@@ -461,6 +461,7 @@ private:
     // Only the newest load of a kind assigns its result.
     quint64 m_historyGeneration = 0;
     std::shared_ptr<CancellationToken> m_historyCancellation; // of the newest history load
+    QFuture<void> m_indexWorkEnded;   // finishes when the last file-by-file index write has ended
     QFuture<void> m_historyLoadEnded; // finishes when the history load that runs git has ended
     quint64 m_pullRequestGeneration = 0;
     quint64 m_amendMessageGeneration = 0;

@@ -370,3 +370,22 @@ TEST_F(CommitTest, AmendMessageArrivingLateIsDropped) {
 }
 
 } // namespace
+
+TEST_F(WorkingCopyOperationsTest, QuickSuccessiveStagesAllSucceed) {
+    // Ticking file after file starts each stage before the last has ended; git lets one process
+    // hold the index, so they must not race for its lock.
+    std::vector<QCoro::Task<>> stages;
+    for (int i = 0; i < 12; ++i) {
+        const QString path = QStringLiteral("file%1.txt").arg(i);
+        repo.write(path, QByteArray(4096, 'x'));
+        stages.push_back(model->stage({item(path, Untracked)}));
+    }
+    for (QCoro::Task<>& stage : stages)
+        await(std::move(stage));
+    EXPECT_FALSE(model->operationError()) << model->operationError().value_or(QString()).toStdString();
+    int staged = 0;
+    for (const QString& line : status(repo))
+        staged += line.startsWith(QStringLiteral("A  file"));
+    EXPECT_EQ(staged, 12);
+    EXPECT_EQ(model->runningOperations(), 0);
+}
