@@ -47,7 +47,8 @@ CommitComposer::CommitComposer(std::shared_ptr<RepositoryModel> model, QWidget* 
     , m_subject(new QLineEdit(this))
     , m_description(new QPlainTextEdit)
     , m_amend(new QCheckBox(tr("Amend Last Commit"), this))
-    , m_commitAndPush(new QPushButton(tr("Commit & Push"), this))
+    // "&&" is an ampersand, not a mnemonic marker.
+    , m_commitAndPush(new QPushButton(tr("Commit && Push"), this))
     , m_commit(new QPushButton(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);

@@ -87,6 +87,9 @@ TEST(CommitComposerTest, CommitAndPushNeedsARemoteAndABranch) {
 
     model->setRemotes({"origin"});
     EXPECT_FALSE(composer.commitAndPushButton()->isHidden());
+    // Shown as "Commit & Push": the ampersand is text, not a mnemonic marker.
+    EXPECT_TRUE(QKeySequence::mnemonic(composer.commitAndPushButton()->text()).isEmpty());
+    EXPECT_EQ(composer.commitAndPushButton()->text().replace("&&", "&"), "Commit & Push");
     EXPECT_FALSE(composer.commitAndPushButton()->isEnabled()); // detached: no branch to push
     EXPECT_EQ(composer.commitAndPushButton()->toolTip(), "Check out a branch to push commits");
     model->setLocalBranches({currentBranch("main")});
