@@ -1,6 +1,7 @@
 #include "views/CommitContextMenu.h"
 
 #include "app/ModelTask.h"
+#include "app/RefContextMenu.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/Clipboard.h"
 
@@ -73,7 +74,7 @@ CommitContextMenu::CommitContextMenu(std::shared_ptr<RepositoryModel> model, Com
     connect(addAction(tr("Revert Commit")), &QAction::triggered, this,
             [model_, c] { startModelTask(model_, [c](RepositoryModel& model) { return model.revert(c); }); });
     if (m_branchName) {
-        QMenu* reset = addMenu(tr("Reset “%1” to Here").arg(*m_branchName));
+        QMenu* reset = addMenu(RefContextMenu::menuText(tr("Reset “%1” to Here").arg(*m_branchName)));
         auto resetTo = [model_, hash = c.hash](ResetMode mode) {
             return [model_, hash, mode] {
                 startModelTask(model_,

@@ -103,6 +103,13 @@ TEST(CommitContextMenu, EntriesWithAndWithoutACurrentBranch) {
     EXPECT_EQ(entries(detached), QStringList({"New Branch Here…", "New Tag Here…", separator,
                                               "Cherry-Pick Commit", "Revert Commit", "Check Out Commit…",
                                               separator, "Copy Commit Hash", "Copy Commit Message"}));
+
+    // A branch name's ampersand is shown, not read as a mnemonic marker.
+    r.repo.git(
+        {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("fix&test")});
+    await(r.model->loadRefs());
+    CommitContextMenu ampersand(r.model, r.commit(r.first));
+    EXPECT_TRUE(entries(ampersand).contains("Reset “fix&&test” to Here >"));
 }
 
 TEST(CommitContextMenu, SheetsQuestionsAndClipboard) {
