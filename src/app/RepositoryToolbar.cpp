@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -212,7 +213,14 @@ void RepositoryView::buildToolbar() {
     // refresh() holds the model itself; nobody awaits it.
     connect(c.refresh, &QAction::triggered, this, [this] { refresh(m_model); });
     m_toolbar->addAction(c.refresh);
-    c.progress = m_toolbar->addWidget(new BusyIndicator(m_toolbar));
+    // The indicator sits in a slot as wide as Refresh, so the controls beside it keep their places.
+    auto* progressSlot = new QWidget(m_toolbar);
+    auto* progressLayout = new QHBoxLayout(progressSlot);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->addWidget(new BusyIndicator(progressSlot), 0, Qt::AlignCenter);
+    if (QWidget* refreshButton = m_toolbar->widgetForAction(c.refresh))
+        progressSlot->setFixedWidth(refreshButton->sizeHint().width());
+    c.progress = m_toolbar->addWidget(progressSlot);
 }
 
 void RepositoryView::updateToolbar() {

@@ -12,6 +12,7 @@
 #include "views/WorkingCopyListView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
+#include <array>
 
 using namespace apptest;
 
@@ -186,6 +188,25 @@ TEST(RepositoryToolbar, EnablingFollowsRemotesBranchWorkingCopyAndGitHubCLI) {
             EXPECT_TRUE(t.refresh->isVisible());
         }
     }
+}
+
+TEST(RepositoryToolbar, TheBusyIndicatorTakesRefreshsPlaceWithoutMovingTheControls) {
+    TempRepo remote(TempRepo::Kind::Bare);
+    TempRepo repo;
+    commitOnce(repo);
+    publish(repo, remote);
+    ViewFixture f(loadedModel(repo));
+    const auto& t = f.view->toolbarControls();
+    auto positions = [&] {
+        QApplication::processEvents();
+        return std::array<int, 2>{t.pull->mapTo(f.view.get(), QPoint()).x(),
+                                  t.push->mapTo(f.view.get(), QPoint()).x()};
+    };
+    const auto idle = positions();
+    f.model->setActivity(QStringLiteral("Fetching…"));
+    EXPECT_EQ(positions(), idle);
+    f.model->setActivity(std::nullopt);
+    EXPECT_EQ(positions(), idle);
 }
 
 TEST(RepositoryWindow, SubtitleNamesTheSectionAndTheTrackingOfTheCurrentBranch) {
