@@ -2,6 +2,7 @@
 #include "SyntheticHistory.h"
 #include "git/GitClient.h"
 #include "git/GitError.h"
+#include "git/GitParser.h"
 #include "model/RepositoryModel.h"
 #include "views/CommitRowDelegate.h"
 #include "views/HistoryListModel.h"
@@ -43,18 +44,12 @@ constexpr int searchRepeats = 9;
 
 // The model's history command over all refs (its limit and one more, to see a cut).
 QStringList historyArguments(int limit) {
-    return {
-        QStringLiteral("log"),
-        QStringLiteral("--date-order"),
-        QStringLiteral("--decorate=full"),
-        QStringLiteral("--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%cn%x1f%ce%x1f%ct%x1f%D%x1f%T%x1f%s%x1e"),
-        QStringLiteral("-n"),
-        QString::number(limit + 1),
-        QStringLiteral("--branches"),
-        QStringLiteral("--remotes"),
-        QStringLiteral("--tags"),
-        QStringLiteral("HEAD"),
-        QStringLiteral("--")};
+    QStringList arguments{QStringLiteral("log"), QStringLiteral("--date-order"),
+                          QStringLiteral("--decorate=full")};
+    arguments << GitParser::historyFormatArguments() << QStringLiteral("-n") << QString::number(limit + 1)
+              << QStringLiteral("--branches") << QStringLiteral("--remotes") << QStringLiteral("--tags")
+              << QStringLiteral("HEAD") << QStringLiteral("--");
+    return arguments;
 }
 
 double median(std::vector<double> values) {
