@@ -5,7 +5,10 @@
 #include <QDate>
 #include <QHash>
 #include <QLocale>
+#include <QThread>
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace CommitGraph {
@@ -79,109 +82,193 @@ qsizetype allocateLane(LaneSlots& lanes, QList<int>& colors) {
     return lanes.size() - 1;
 }
 
-QList<GraphRow> layout(const QList<Commit>& commits) {
-    QList<GraphRow> rows;
-    rows.reserve(commits.size());
-    HashIds ids(commits.size() * 2);
-    // Slot l waits for the commit with id lanes[l] (or is free) and has colour colors[l].
+namespace {
+// The lanes between two rows. Slot l waits for the commit with id lanes[l] (or is free) and has
+// colour colors[l].
+struct Walk {
     std::vector<int> lanes, colors;
-    std::vector<int> parents;
     int nextColor = 0;
-    // Whether a slot was taken, freed or recoloured since the previous row's lanes were listed.
+    // Whether a slot was taken, freed or recoloured since the last row's lanes were listed.
     bool lanesChanged = true;
+};
 
+// Moves the walk past one commit. With a row, also writes the commit's row; previous is the row
+// above it when that one was written by the same walk (its lane list can then be shared).
+void step(Walk& walk, int id, const int* parents, size_t parentCount, GraphRow* row,
+          const GraphRow* previous) {
+    std::vector<int>& lanes = walk.lanes;
+    std::vector<int>& colors = walk.colors;
+
+    qsizetype k = laneWaitingFor(lanes, id);
+    const bool isNew = k < 0;
+    if (isNew) {
+        k = allocateSlot(lanes, colors);
+        lanes[size_t(k)] = id;
+        colors[size_t(k)] = walk.nextColor++;
+        walk.lanesChanged = true;
+    }
+    const int nodeColor = colors[size_t(k)];
+    int widest = int(k);
+
+    // At most one piece per slot from above and one per parent. The row's list is sized for that
+    // and written in place, then cut to what was written.
+    const qsizetype laneCount = qsizetype(lanes.size());
+    GraphSegment* first = nullptr;
+    GraphSegment* out = nullptr;
+    if (row) {
+        row->nodeLane = int(k);
+        row->nodeColor = nodeColor;
+        row->segments.resize(laneCount + qsizetype(parentCount));
+        first = out = row->segments.data();
+    }
+
+    // Lines from above: lanes waiting for another commit pass through; every lane waiting for
+    // this one bends into the node, and all but the node's own lane end there.
+    for (qsizetype l = 0; l < laneCount; ++l) {
+        const int waitsFor = lanes[size_t(l)];
+        if (waitsFor == freeSlot)
+            continue;
+        widest = std::max(widest, int(l));
+        if (l < k || waitsFor != id) {
+            if (row)
+                *out++ = segment(l, Anchor::Top, l, Anchor::Bottom, colors[size_t(l)]);
+            continue;
+        }
+        if (row && !(isNew && l == k))
+            *out++ = segment(l, Anchor::Top, k, Anchor::Middle, colors[size_t(l)]);
+        if (l != k) {
+            lanes[size_t(l)] = freeSlot;
+            walk.lanesChanged = true;
+        }
+    }
+
+    // Lines to the parents: the node's lane goes on to the first parent; further parents join
+    // the lane that already waits for them, or open one.
+    if (parentCount == 0) {
+        lanes[size_t(k)] = freeSlot;
+        walk.lanesChanged = true;
+    } else {
+        lanes[size_t(k)] = parents[0];
+        if (row)
+            *out++ = segment(k, Anchor::Middle, k, Anchor::Bottom, nodeColor);
+        for (size_t p = 1; p < parentCount; ++p) {
+            qsizetype m = laneWaitingFor(lanes, parents[p]);
+            if (m < 0) {
+                m = allocateSlot(lanes, colors);
+                lanes[size_t(m)] = parents[p];
+                colors[size_t(m)] = walk.nextColor++;
+                walk.lanesChanged = true;
+            }
+            widest = std::max(widest, int(m));
+            if (row)
+                *out++ = segment(k, Anchor::Middle, m, Anchor::Bottom, colors[size_t(m)]);
+        }
+    }
+
+    // Free slots in the middle stay for reuse; trailing ones go at once.
+    while (!lanes.empty() && lanes.back() == freeSlot) {
+        lanes.pop_back();
+        colors.pop_back();
+    }
+    if (!row)
+        return;
+    row->segments.resize(out - first);
+    row->laneCount = widest + 1;
+
+    // Most commits only hand their lane on to their parent: the lanes below are then those below
+    // the previous row, and the two rows share one list.
+    if (!walk.lanesChanged && previous) {
+        row->lanesAfter = previous->lanesAfter;
+        return;
+    }
+    const qsizetype occupied = qsizetype(lanes.size()) - std::count(lanes.cbegin(), lanes.cend(), freeSlot);
+    row->lanesAfter.resize(occupied);
+    GraphLane* lane = row->lanesAfter.data();
+    for (size_t l = 0; l < lanes.size(); ++l) {
+        if (lanes[l] != freeSlot)
+            *lane++ = {int(l), colors[l]};
+    }
+    walk.lanesChanged = false;
+}
+
+// A thread of its own for each this many line pieces, up to maxThreads.
+constexpr qint64 piecesPerThread = 150'000;
+constexpr int maxThreads = 4;
+} // namespace
+
+QList<GraphRow> layout(const QList<Commit>& commits) {
+    const qsizetype n = commits.size();
+    // Every hash as a number, the parents of commit i at parents[parentStart[i]..parentStart[i+1]).
+    HashIds ids(n * 2);
+    std::vector<int> commitIds, parents, parentStart;
+    commitIds.reserve(size_t(n));
+    parentStart.reserve(size_t(n) + 1);
+    parents.reserve(size_t(n) + size_t(n) / 4);
     for (const Commit& commit : commits) {
-        GraphRow row;
-        const int id = ids(commit.hash);
-        parents.clear();
+        commitIds.push_back(ids(commit.hash));
+        parentStart.push_back(int(parents.size()));
         for (const QString& parent : commit.parents)
             parents.push_back(ids(parent));
-
-        qsizetype k = laneWaitingFor(lanes, id);
-        const bool isNew = k < 0;
-        if (isNew) {
-            k = allocateSlot(lanes, colors);
-            lanes[size_t(k)] = id;
-            colors[size_t(k)] = nextColor++;
-            lanesChanged = true;
-        }
-        row.nodeLane = int(k);
-        row.nodeColor = colors[size_t(k)];
-        int widest = row.nodeLane;
-
-        // At most one piece per slot from above and one per parent. The row's list is sized for
-        // that and written in place, then cut to what was written.
-        const qsizetype laneCount = qsizetype(lanes.size());
-        row.segments.resize(laneCount + qsizetype(parents.size()));
-        GraphSegment* const first = row.segments.data();
-        GraphSegment* out = first;
-
-        // Lines from above: lanes waiting for another commit pass through; every lane waiting
-        // for this one bends into the node, and all but the node's own lane end there.
-        for (qsizetype l = 0; l < laneCount; ++l) {
-            const int waitsFor = lanes[size_t(l)];
-            if (waitsFor == freeSlot)
-                continue;
-            widest = std::max(widest, int(l));
-            if (l < k || waitsFor != id) {
-                *out++ = segment(l, Anchor::Top, l, Anchor::Bottom, colors[size_t(l)]);
-                continue;
-            }
-            if (!(isNew && l == k))
-                *out++ = segment(l, Anchor::Top, k, Anchor::Middle, colors[size_t(l)]);
-            if (l != k) {
-                lanes[size_t(l)] = freeSlot;
-                lanesChanged = true;
-            }
-        }
-
-        // Lines to the parents: the node's lane goes on to the first parent; further parents
-        // join the lane that already waits for them, or open one.
-        if (parents.empty()) {
-            lanes[size_t(k)] = freeSlot;
-            lanesChanged = true;
-        } else {
-            lanes[size_t(k)] = parents.front();
-            *out++ = segment(k, Anchor::Middle, k, Anchor::Bottom, row.nodeColor);
-            for (size_t p = 1; p < parents.size(); ++p) {
-                qsizetype m = laneWaitingFor(lanes, parents[p]);
-                if (m < 0) {
-                    m = allocateSlot(lanes, colors);
-                    lanes[size_t(m)] = parents[p];
-                    colors[size_t(m)] = nextColor++;
-                    lanesChanged = true;
-                }
-                widest = std::max(widest, int(m));
-                *out++ = segment(k, Anchor::Middle, m, Anchor::Bottom, colors[size_t(m)]);
-            }
-        }
-        row.segments.resize(out - first);
-
-        // Free slots in the middle stay for reuse; trailing ones go at once.
-        while (!lanes.empty() && lanes.back() == freeSlot) {
-            lanes.pop_back();
-            colors.pop_back();
-        }
-
-        // Most commits only hand their lane on to their parent: the lanes below are then those
-        // below the previous row, and the two rows share one list.
-        if (!lanesChanged && !rows.isEmpty()) {
-            row.lanesAfter = rows.constLast().lanesAfter;
-        } else {
-            const qsizetype occupied =
-                qsizetype(lanes.size()) - std::count(lanes.cbegin(), lanes.cend(), freeSlot);
-            row.lanesAfter.resize(occupied);
-            GraphLane* lane = row.lanesAfter.data();
-            for (size_t l = 0; l < lanes.size(); ++l) {
-                if (lanes[l] != freeSlot)
-                    *lane++ = {int(l), colors[l]};
-            }
-            lanesChanged = false;
-        }
-        row.laneCount = widest + 1;
-
-        rows.append(std::move(row));
     }
+    parentStart.push_back(int(parents.size()));
+    auto stepTo = [&](Walk& walk, qsizetype i, GraphRow* row, const GraphRow* previous) {
+        const int from = parentStart[size_t(i)];
+        step(walk, commitIds[size_t(i)], parents.data() + from, size_t(parentStart[size_t(i) + 1] - from),
+             row, previous);
+    };
+
+    // The lanes only depend on the rows above, and writing the rows' lists is most of the work
+    // in a wide graph. So a first walk without rows notes the lanes at a few dozen points and
+    // how many pieces lie above each; the rows are then written in parts of about equal work,
+    // side by side, each part from the lanes noted at its top.
+    std::vector<Walk> starts(1);
+    std::vector<qsizetype> partStart{0};
+    const int threads = std::min(maxThreads, QThread::idealThreadCount());
+    if (threads > 1 && n >= 64) {
+        constexpr qsizetype points = 32;
+        std::vector<Walk> noted;
+        std::vector<qsizetype> notedAt;
+        std::vector<qint64> piecesAbove;
+        Walk walk;
+        qint64 pieces = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i > 0 && i % (n / points) == 0) {
+                noted.push_back(walk);
+                notedAt.push_back(i);
+                piecesAbove.push_back(pieces);
+            }
+            pieces += qint64(walk.lanes.size()) + 1;
+            stepTo(walk, i, nullptr, nullptr);
+        }
+        const int parts = int(std::clamp<qint64>(pieces / piecesPerThread, 1, threads));
+        for (size_t point = 0; point < noted.size() && int(starts.size()) < parts; ++point) {
+            if (piecesAbove[point] * parts >= pieces * qint64(starts.size())) {
+                starts.push_back(std::move(noted[point]));
+                starts.back().lanesChanged = true;
+                partStart.push_back(notedAt[point]);
+            }
+        }
+    }
+    partStart.push_back(n);
+
+    QList<GraphRow> rows(n);
+    GraphRow* const out = rows.data();
+    auto writePart = [&](size_t part) {
+        Walk walk = std::move(starts[part]);
+        for (qsizetype i = partStart[part]; i < partStart[part + 1]; ++i)
+            stepTo(walk, i, out + i, i > partStart[part] ? out + i - 1 : nullptr);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < starts.size(); ++part) {
+        try {
+            helpers.emplace_back(writePart, part);
+        } catch (const std::system_error&) {
+            writePart(part); // no thread to be had: this one writes the part itself
+        }
+    }
+    writePart(0);
+    for (std::thread& helper : helpers)
+        helper.join();
     return rows;
 }
 
