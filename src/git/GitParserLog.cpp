@@ -140,10 +140,17 @@ QStringList stashFormatArguments() {
 }
 
 bool isObjectName(QStringView text) {
-    if (text.size() != 40 && text.size() != 64)
+    const qsizetype size = text.size();
+    if (size != 40 && size != 64)
         return false;
-    return std::all_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+    // Without early exits the loop is a few vector instructions; a history checks ~3 names a row.
+    const char16_t* const digits = text.utf16();
+    unsigned misfits = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned c = digits[i];
+        misfits |= unsigned(c - u'0' > 9u) & unsigned(c - u'a' > 5u);
+    }
+    return misfits == 0;
 }
 
 QList<Commit> parseLog(QStringView text) {
