@@ -142,6 +142,13 @@ void setSecondaryStyle(QWidget* widget) {
     widget->setPalette(palette);
 }
 
+void setButtonTextColor(QWidget* button, const QColor& color) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Active, QPalette::ButtonText, color);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, color);
+    button->setPalette(palette);
+}
+
 QWidget* symbolTextLabel(const QString& symbolName, const QString& text, const QColor& color,
                          const QFont& font, QWidget* parent) {
     auto* row = new QWidget(parent);

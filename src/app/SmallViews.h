@@ -36,6 +36,9 @@ QString plainTextToolTip(const QString& text);
 QLabel* plainLabel(const QString& text, QWidget* parent, bool wraps = true);
 // Draws the widget's text in the secondary colour.
 void setSecondaryStyle(QWidget* widget);
+// Gives a button's text the colour (a link's, a destructive action's) while it is enabled; disabled, it
+// keeps the style's dimmed text so it does not look pressable.
+void setButtonTextColor(QWidget* button, const QColor& color);
 // A symbol followed by wrapping, selectable text, both in one colour: the design's warning,
 // failure and success labels.
 QWidget* symbolTextLabel(const QString& symbolName, const QString& text, const QColor& color,

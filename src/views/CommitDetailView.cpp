@@ -139,11 +139,7 @@ CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QStri
     m_expandAll = new QPushButton(tr("Expand All"), summaryRow);
     m_expandAll->setFlat(true);
     m_expandAll->setCursor(Qt::PointingHandCursor);
-    {
-        QPalette palette = m_expandAll->palette();
-        palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
-        m_expandAll->setPalette(palette);
-    }
+    setButtonTextColor(m_expandAll, m_expandAll->palette().color(QPalette::Link));
     connect(m_expandAll, &QPushButton::clicked, this, [this] { toggleAll(); });
     m_summary = new QLabel(summaryRow);
     m_summary->setTextFormat(Qt::PlainText);

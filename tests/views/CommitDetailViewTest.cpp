@@ -197,6 +197,10 @@ TEST(CommitDetailView, ACommitWithoutChangesHasNothingToExpand) {
     spinFor(100);
     EXPECT_EQ(view.summaryLabel()->text(), u"Showing 0 changed files with 0 additions and 0 deletions"_s);
     EXPECT_FALSE(view.expandAllButton()->isEnabled());
+    // Disabled, it is drawn dimmed, not in the link colour.
+    const QPalette palette = view.expandAllButton()->palette();
+    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::ButtonText), palette.color(QPalette::Link));
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText), palette.color(QPalette::Link));
     EXPECT_EQ(view.filesModel()->rowCount(), 0);
 }
 
