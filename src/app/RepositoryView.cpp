@@ -4,6 +4,7 @@
 #include "app/Presentation.h"
 #include "app/Sheets.h"
 #include "app/SidebarView.h"
+#include "app/SmallViews.h"
 #include "github/GitHubAccountModel.h"
 #include "github/gui/PullRequestDetailView.h"
 #include "github/gui/PullRequestListView.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -303,10 +303,7 @@ QWidget* RepositoryView::stashDetail(const Stash& stash) {
     row->addWidget(actions);
     layout->addWidget(header);
 
-    auto* divider = new QFrame(container);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(divider);
+    layout->addWidget(dividerLine(container));
 
     // No parent hash of a stash selects anything.
     layout->addWidget(new CommitDetailView(m_model, stash.hash, {}, container), 1);

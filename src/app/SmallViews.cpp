@@ -3,6 +3,7 @@
 #include "platform/gui/SymbolIcons.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -147,6 +148,13 @@ void setButtonTextColor(QWidget* button, const QColor& color) {
     palette.setColor(QPalette::Active, QPalette::ButtonText, color);
     palette.setColor(QPalette::Inactive, QPalette::ButtonText, color);
     button->setPalette(palette);
+}
+
+QFrame* dividerLine(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
 }
 
 QWidget* symbolTextLabel(const QString& symbolName, const QString& text, const QColor& color,

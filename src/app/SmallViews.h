@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QPainter;
 class QPalette;
@@ -39,6 +40,8 @@ void setSecondaryStyle(QWidget* widget);
 // Gives a button's text the colour (a link's, a destructive action's) while it is enabled; disabled, it
 // keeps the style's dimmed text so it does not look pressable.
 void setButtonTextColor(QWidget* button, const QColor& color);
+// A sunken horizontal line between a view's header and its content.
+QFrame* dividerLine(QWidget* parent);
 // A symbol followed by wrapping, selectable text, both in one colour: the design's warning,
 // failure and success labels.
 QWidget* symbolTextLabel(const QString& symbolName, const QString& text, const QColor& color,

@@ -1,5 +1,6 @@
 #include "views/HistoryListView.h"
 
+#include "app/SmallViews.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/BusyIndicator.h"
 #include "platform/gui/EmptyStateView.h"
@@ -109,10 +110,7 @@ HistoryListView::HistoryListView(std::shared_ptr<RepositoryModel> model, QWidget
     headerLayout->addWidget(m_progress);
     layout->addWidget(header);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(divider);
+    layout->addWidget(dividerLine(this));
 
     m_stack = new QStackedWidget(this);
     m_list = new HistoryList(m_stack);

@@ -5,7 +5,6 @@
 #include "model/RepositoryModel.h"
 #include "platform/gui/BusyIndicator.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -100,10 +99,7 @@ WorkingCopyDiffView::WorkingCopyDiffView(std::shared_ptr<RepositoryModel> model,
     row->addWidget(m_area);
     column->addWidget(header);
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    column->addWidget(line);
+    column->addWidget(dividerLine(this));
 
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);

@@ -11,7 +11,6 @@
 #include "views/OperationBanner.h"
 
 #include <QDir>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -25,13 +24,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 // Rows of one height, so a list of thousands lays out at once. Section rows are drawn by their
 // header widget; file rows by the standard item drawing (checkbox, status tile, path elided in
@@ -120,7 +112,7 @@ WorkingCopyListView::WorkingCopyListView(std::shared_ptr<RepositoryModel> model,
     , m_branchIcon(new QLabel(this))
     , m_branchLabel(new QLabel(this))
     , m_banner(new OperationBanner(m_model, appState, this))
-    , m_bannerDivider(divider(this))
+    , m_bannerDivider(dividerLine(this))
     , m_files(new QStackedWidget(this))
     , m_empty(new EmptyStateView(u"checkmark.circle"_s, tr("No Local Changes"),
                                  tr("The working copy is clean."), m_files))
@@ -144,7 +136,7 @@ WorkingCopyListView::WorkingCopyListView(std::shared_ptr<RepositoryModel> model,
     branchRow->addWidget(m_branchLabel);
     branchRow->addStretch(1);
     column->addWidget(branchHeader);
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
 
     column->addWidget(m_banner);
     column->addWidget(m_bannerDivider);
@@ -161,7 +153,7 @@ WorkingCopyListView::WorkingCopyListView(std::shared_ptr<RepositoryModel> model,
     m_files->addWidget(m_list);
     column->addWidget(m_files, 1);
 
-    column->addWidget(divider(this));
+    column->addWidget(dividerLine(this));
     column->addWidget(m_composer);
 
     std::weak_ptr<RepositoryModel> weak = m_model;

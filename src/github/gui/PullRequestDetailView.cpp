@@ -30,13 +30,6 @@
 
 namespace {
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 QLabel* unwrappedLabel(const QString& text, QWidget* parent) {
     return ::plainLabel(text, parent, false);
 }
@@ -139,7 +132,7 @@ PullRequestDetailView::PullRequestDetailView(std::shared_ptr<RepositoryModel> mo
     m_tabPicker = new SegmentedPicker(tr("View"), {tr("Conversation"), tr("Files"), tr("Commits")}, topBar);
     topLayout->addWidget(m_tabPicker);
     layout->addWidget(topBar);
-    layout->addWidget(divider(this));
+    layout->addWidget(dividerLine(this));
 
     m_content = new QStackedWidget(this);
     layout->addWidget(m_content, 1);
@@ -205,7 +198,7 @@ PullRequestDetailView::PullRequestDetailView(std::shared_ptr<RepositoryModel> mo
     useSecondaryText(m_filesSummary);
     filesHeaderLayout->addWidget(m_filesSummary);
     preambleLayout->addWidget(filesHeader);
-    preambleLayout->addWidget(divider(preamble));
+    preambleLayout->addWidget(dividerLine(preamble));
     m_diffErrorLabel = unwrappedLabel(QString(), preamble);
     m_diffErrorLabel->setWordWrap(true);
     m_diffErrorLabel->setContentsMargins(16, 12, 16, 12);
@@ -455,7 +448,7 @@ void PullRequestDetailView::rebuildConversation() {
         column->addWidget(checks);
     }
 
-    column->addWidget(divider(m_conversationBody));
+    column->addWidget(dividerLine(m_conversationBody));
 
     const QString description =
         detail.body.isEmpty() ? QStringLiteral("_No description provided._") : detail.body;

@@ -1,6 +1,7 @@
 #include "github/gui/PullRequestListView.h"
 
 #include "app/ModelTask.h"
+#include "app/SmallViews.h"
 #include "github/GitHubAccountModel.h"
 #include "github/gui/PullRequestRow.h"
 #include "github/gui/SegmentedPicker.h"
@@ -51,10 +52,7 @@ PullRequestListView::PullRequestListView(AppState* appState, std::shared_ptr<Rep
     headerLayout->addWidget(m_create, 0, Qt::AlignVCenter);
     layout->addWidget(header);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(divider);
+    layout->addWidget(dividerLine(this));
 
     m_content = new QStackedWidget(this);
     m_list = new QListView(m_content);

@@ -243,10 +243,7 @@ HelpArticleView::HelpArticleView(HelpTopic topic, ShowTopic showTopic, QWidget* 
 
     // Related topics
     if (!relatedTopics(topic).isEmpty()) {
-        auto* divider = new QFrame(content);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Sunken);
-        column->addWidget(divider);
+        column->addWidget(dividerLine(content));
         auto* related = new QVBoxLayout;
         related->setSpacing(8);
         QLabel* relatedTitle = selectableLabel(tr("Related Topics"), content);
