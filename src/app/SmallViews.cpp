@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QToolTip>
 #include <array>
@@ -148,6 +149,12 @@ void setButtonTextColor(QWidget* button, const QColor& color) {
     palette.setColor(QPalette::Active, QPalette::ButtonText, color);
     palette.setColor(QPalette::Inactive, QPalette::ButtonText, color);
     button->setPalette(palette);
+}
+
+void setLinkStyle(QPushButton* button) {
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    setButtonTextColor(button, button->palette().color(QPalette::Link));
 }
 
 QFrame* dividerLine(QWidget* parent) {

@@ -13,6 +13,7 @@ class QFrame;
 class QLabel;
 class QPainter;
 class QPalette;
+class QPushButton;
 
 // The recurring visual vocabulary of the windows: avatars, badges, ref badges and status tiles.
 // Each comes twice: as a small widget, and as static paint functions for item delegates (the
@@ -40,6 +41,8 @@ void setSecondaryStyle(QWidget* widget);
 // Gives a button's text the colour (a link's, a destructive action's) while it is enabled; disabled, it
 // keeps the style's dimmed text so it does not look pressable.
 void setButtonTextColor(QWidget* button, const QColor& color);
+// A flat button drawn as a link: link-coloured text while enabled, a pointing-hand cursor.
+void setLinkStyle(QPushButton* button);
 // A sunken horizontal line between a view's header and its content.
 QFrame* dividerLine(QWidget* parent);
 // A symbol followed by wrapping, selectable text, both in one colour: the design's warning,

@@ -137,9 +137,7 @@ CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QStri
     auto* summaryLayout = new QHBoxLayout(summaryRow);
     summaryLayout->setContentsMargins(16, 8, 16, 8);
     m_expandAll = new QPushButton(tr("Expand All"), summaryRow);
-    m_expandAll->setFlat(true);
-    m_expandAll->setCursor(Qt::PointingHandCursor);
-    setButtonTextColor(m_expandAll, m_expandAll->palette().color(QPalette::Link));
+    setLinkStyle(m_expandAll);
     connect(m_expandAll, &QPushButton::clicked, this, [this] { toggleAll(); });
     m_summary = new QLabel(summaryRow);
     m_summary->setTextFormat(Qt::PlainText);

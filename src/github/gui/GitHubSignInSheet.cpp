@@ -233,13 +233,9 @@ QWidget* GitHubSignInSheet::makeForm() {
         scopesRow->addStretch(1);
         auto* create = new QPushButton(tr("Create a Token…"), m_content);
         create->setObjectName(QStringLiteral("createTokenLink"));
-        create->setFlat(true);
+        setLinkStyle(create);
         create->setAutoDefault(false);
         create->setFont(callout);
-        create->setCursor(Qt::PointingHandCursor);
-        QPalette linkPalette = create->palette();
-        linkPalette.setColor(QPalette::ButtonText, linkPalette.color(QPalette::Link));
-        create->setPalette(linkPalette);
         connect(create, &QPushButton::clicked, this,
                 [] { Workspace::openUrl(GitHubAccountModel::newTokenURL()); });
         scopesRow->addWidget(create);

@@ -184,13 +184,7 @@ PullRequestDetailView::PullRequestDetailView(std::shared_ptr<RepositoryModel> mo
     auto* filesHeaderLayout = new QHBoxLayout(filesHeader);
     filesHeaderLayout->setContentsMargins(16, 8, 16, 8);
     m_expandAll = new QPushButton(tr("Expand All"), filesHeader);
-    m_expandAll->setFlat(true);
-    m_expandAll->setCursor(Qt::PointingHandCursor);
-    {
-        QPalette palette = m_expandAll->palette();
-        palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
-        m_expandAll->setPalette(palette);
-    }
+    setLinkStyle(m_expandAll);
     filesHeaderLayout->addWidget(m_expandAll);
     filesHeaderLayout->addStretch(1);
     m_filesSummary = unwrappedLabel(QString(), filesHeader);

@@ -283,11 +283,7 @@ void GitHubAccountSettingsView::rebuildRows() {
         form->addRow(PlatformText::text(tr("Install with Homebrew")), command);
         rows->addLayout(form);
         auto* download = new QPushButton(tr("Download GitHub CLI…"), m_rows);
-        download->setFlat(true);
-        download->setCursor(Qt::PointingHandCursor);
-        QPalette linkPalette = download->palette();
-        linkPalette.setColor(QPalette::ButtonText, linkPalette.color(QPalette::Link));
-        download->setPalette(linkPalette);
+        setLinkStyle(download);
         connect(download, &QPushButton::clicked, this,
                 [] { Workspace::openUrl(GitHubAccountModel::cliDownloadURL()); });
         auto* checkAgain = new QPushButton(tr("Check Again"), m_rows);
