@@ -15,7 +15,24 @@
 
 namespace {
 constexpr int kTopicRole = Qt::UserRole;
-}
+
+// The topic list: the group headers are top-level rows that cannot be selected, so the arrow keys
+// step over them to the next topic instead of stopping there.
+class TopicList : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        QModelIndex next = QTreeWidget::moveCursor(action, modifiers);
+        const bool upwards =
+            action == MoveUp || action == MovePrevious || action == MovePageUp || action == MoveEnd;
+        while (next.isValid() && !next.parent().isValid())
+            next = upwards ? indexAbove(next) : indexBelow(next);
+        return next.isValid() ? next : currentIndex();
+    }
+};
+} // namespace
 
 HelpView::HelpView(AppState* appState, QWidget* parent)
     : QWidget(parent)
@@ -37,7 +54,7 @@ HelpView::HelpView(AppState* appState, QWidget* parent)
     auto* listArea = new QWidget(sidebar);
     auto* listStack = new QStackedLayout(listArea);
     listStack->setStackingMode(QStackedLayout::StackAll);
-    m_list = new QTreeWidget(listArea);
+    m_list = new TopicList(listArea);
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);

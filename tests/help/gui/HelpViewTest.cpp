@@ -126,6 +126,24 @@ TEST(HelpViewTest, TheSidebarAlwaysHasTheSelectedTopicAndFollowsIt) {
     EXPECT_EQ(view.articleView()->topic(), T::Undoing);
 }
 
+TEST(HelpViewTest, ArrowKeysStepOverTheGroupHeaders) {
+    AppState state;
+    state.setHelpTopic(T::CommitDetails); // the last topic of its group
+    HelpView view(&state);
+    view.show();
+    QTreeWidget* list = view.topicList();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(state.helpTopic(), T::Committing);
+    EXPECT_EQ(highlighted(view), QStringList{"Committing Changes"});
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(state.helpTopic(), T::CommitDetails);
+    state.setHelpTopic(T::GettingStarted);
+    QTest::keyClick(list, Qt::Key_Up); // above the first topic there is only its header
+    EXPECT_EQ(state.helpTopic(), T::GettingStarted);
+    EXPECT_EQ(highlighted(view), QStringList{"Getting Started"});
+}
+
 TEST(HelpViewTest, ArticlesRenderTheirMarkdownAndKeepCodeLiteral) {
     HelpArticleView article(T::Conflicts, {});
     const auto* title = article.findChild<QLabel*>("helpArticleTitle");
