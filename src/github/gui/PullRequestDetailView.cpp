@@ -555,6 +555,10 @@ QCoro::Task<> PullRequestDetailView::runPostComment() {
     const bool posted = co_await model->commentOnPullRequest(number, text);
     if (!self || !posted)
         co_return;
+    // The cleared field disables the button; were it focused, focus would pass on to the first
+    // control of the page and scroll it into view, far from where the user was writing.
+    if (m_commentButton->hasFocus())
+        m_commentEdit->setFocus();
     m_commentEdit->clear();
     co_await loadDetail();
 }

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimeZone>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -392,6 +394,40 @@ TEST_F(PullRequestDetailViewTest, PostsACommentThenReloads) {
     ASSERT_TRUE(waitUntil([&] { return view->errorMessage().has_value(); }));
     EXPECT_EQ(view->currentContent(), view->errorState());
     EXPECT_EQ(view->errorState()->description(), "HTTP 502");
+}
+
+TEST_F(PullRequestDetailViewTest, AReloadAfterACommentKeepsTheScrollPosition) {
+    QJsonObject long_ = baseDetail(7);
+    QJsonArray comments;
+    for (int i = 0; i < 30; ++i)
+        comments.append(QJsonObject{
+            {"author", user("hubot")},
+            {"body", QStringLiteral("comment %1: ").arg(i) + u"some **wrapped** words "_s.repeated(20)},
+            {"createdAt", "2024-03-02T10:00:00Z"}});
+    long_[u"comments"_s] = comments;
+    gh.reply(u"pr view 7"_s, json(long_));
+    gh.reply(u"pr comment"_s, "https://github.com/o/r/pull/7#issuecomment-1\n");
+    auto view = openView(7);
+    spinFor(50);
+    QScrollBar* bar = view->conversation()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum()); // down at the comment box
+    const int bottom = bar->value();
+
+    comments.append(
+        QJsonObject{{"author", user("me")}, {"body", "new"}, {"createdAt", "2024-03-04T10:00:00Z"}});
+    long_[u"comments"_s] = comments;
+    gh.clearReplies();
+    gh.reply(u"pr view 7"_s, json(long_));
+    gh.reply(u"pr comment"_s, "https://github.com/o/r/pull/7#issuecomment-2\n");
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+    view->commentEdit()->setPlainText(u"new"_s);
+    view->commentButton()->setFocus(); // as a click on it leaves it
+    view->commentButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return view->detail()->comments.size() == 31; }));
+    spinFor(50);
+    EXPECT_EQ(bar->value(), bottom) << "the page does not jump while the conversation is rebuilt";
 }
 
 TEST_F(PullRequestDetailViewTest, FilesFetchTheDiffOnceAndExpandByPath) {
