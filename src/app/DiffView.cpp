@@ -253,9 +253,7 @@ DiffView::DiffView(QWidget* parent)
     m_empty->setTextFormat(Qt::PlainText);
     m_empty->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_empty->setMargin(12);
-    QPalette palette = m_empty->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
-    m_empty->setPalette(palette);
+    setSecondaryStyle(m_empty);
 
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_empty);

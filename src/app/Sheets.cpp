@@ -226,9 +226,7 @@ QFormLayout* SheetScaffold::addSection() {
 QLabel* SheetScaffold::addSectionFooter() {
     QLabel* footer = valueLabel(this);
     footer->setFont(captionFont(footer->font()));
-    QPalette palette = footer->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
-    footer->setPalette(palette);
+    setSecondaryStyle(footer);
     footer->setContentsMargins(4, 2, 4, 0);
     footer->hide();
     m_sections->addWidget(footer);

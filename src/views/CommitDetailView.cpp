@@ -40,12 +40,6 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
-void useSecondaryText(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
-    widget->setPalette(palette);
-}
-
 QString counted(qint64 count, const QString& one, const QString& many) {
     return count == 1 ? one : QString::number(count) + u' ' + many;
 }
@@ -75,7 +69,7 @@ CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QStri
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() * 20.0 / 13.0 : 15);
     m_hashLabel->setFont(mono);
-    useSecondaryText(m_hashLabel);
+    setSecondaryStyle(m_hashLabel);
     headerRow->addWidget(m_hashLabel);
     headerRow->addStretch(1);
 
@@ -142,7 +136,7 @@ CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QStri
     m_summary = new QLabel(summaryRow);
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setFont(scaledFont(font(), 12.0 / 13.0));
-    useSecondaryText(m_summary);
+    setSecondaryStyle(m_summary);
     summaryLayout->addWidget(m_expandAll);
     summaryLayout->addStretch(1);
     summaryLayout->addWidget(m_summary);

@@ -212,9 +212,7 @@ CommitMetadataView::CommitMetadataView(const Commit& commit,
 void CommitMetadataView::addRow(const QString& label, QWidget* value, const QString& text) {
     auto* title = new QLabel(label, this);
     title->setTextFormat(Qt::PlainText);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
-    title->setPalette(palette);
+    setSecondaryStyle(title);
     m_grid->addWidget(title, m_rowCount, 0, Qt::AlignRight | Qt::AlignVCenter);
     // Aligned, so that a fixed-width value (the ref badges) does not cap the whole column.
     m_grid->addWidget(value, m_rowCount, 1, Qt::AlignLeft | Qt::AlignVCenter);

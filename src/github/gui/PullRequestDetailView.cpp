@@ -34,10 +34,6 @@ QLabel* unwrappedLabel(const QString& text, QWidget* parent) {
     return ::plainLabel(text, parent, false);
 }
 
-void useSecondaryText(QWidget* widget) {
-    setSecondaryStyle(widget);
-}
-
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(float(alpha));
     return color;
@@ -126,7 +122,7 @@ PullRequestDetailView::PullRequestDetailView(std::shared_ptr<RepositoryModel> mo
     QFont numberFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     numberFont.setPointSizeF(PullRequestFonts::title3(font()).pointSizeF());
     numberLabel->setFont(numberFont);
-    useSecondaryText(numberLabel);
+    setSecondaryStyle(numberLabel);
     topLayout->addWidget(numberLabel);
     topLayout->addStretch(1);
     m_tabPicker = new SegmentedPicker(tr("View"), {tr("Conversation"), tr("Files"), tr("Commits")}, topBar);
@@ -189,7 +185,7 @@ PullRequestDetailView::PullRequestDetailView(std::shared_ptr<RepositoryModel> mo
     filesHeaderLayout->addStretch(1);
     m_filesSummary = unwrappedLabel(QString(), filesHeader);
     m_filesSummary->setFont(PullRequestFonts::callout(font()));
-    useSecondaryText(m_filesSummary);
+    setSecondaryStyle(m_filesSummary);
     filesHeaderLayout->addWidget(m_filesSummary);
     preambleLayout->addWidget(filesHeader);
     preambleLayout->addWidget(dividerLine(preamble));
@@ -197,7 +193,7 @@ PullRequestDetailView::PullRequestDetailView(std::shared_ptr<RepositoryModel> mo
     m_diffErrorLabel->setWordWrap(true);
     m_diffErrorLabel->setContentsMargins(16, 12, 16, 12);
     m_diffErrorLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    useSecondaryText(m_diffErrorLabel);
+    setSecondaryStyle(m_diffErrorLabel);
     m_diffErrorLabel->hide();
     preambleLayout->addWidget(m_diffErrorLabel);
     m_filesView->setPreamble(preamble);
@@ -410,12 +406,12 @@ void PullRequestDetailView::rebuildConversation() {
     authorLabel->setFont(medium);
     headerLayout->addWidget(authorLabel);
     auto* wants = unwrappedLabel(mergeSummary(detail), header);
-    useSecondaryText(wants);
+    setSecondaryStyle(wants);
     headerLayout->addWidget(wants);
     headerLayout->addWidget(new BadgeLabel(
         detail.baseRefName, withAlpha(systemColor(SystemColor::Gray), 0.75), Qt::white, header));
     auto* from = unwrappedLabel(tr("from"), header);
-    useSecondaryText(from);
+    setSecondaryStyle(from);
     headerLayout->addWidget(from);
     headerLayout->addWidget(
         new BadgeLabel(detail.headRefName, systemColor(SystemColor::Blue), Qt::white, header));

@@ -67,9 +67,7 @@ TimelineEntry::TimelineEntry(const QString& author, const QDateTime& date, const
         header->addWidget(m_badge);
     }
     m_date = plainLabel(QString(), callout, bubble);
-    QPalette secondary = m_date->palette();
-    secondary.setColor(QPalette::WindowText, secondaryTextColor(secondary));
-    m_date->setPalette(secondary);
+    setSecondaryStyle(m_date);
     header->addWidget(m_date);
     header->addStretch(1);
     auto* headerRow = new QWidget(bubble);
