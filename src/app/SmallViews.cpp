@@ -41,11 +41,6 @@ bool isDark(const QPalette& palette) {
     return palette.color(QPalette::Window).lightness() < 128;
 }
 
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 QFont badgeFont(const QFont& base) {
     QFont font = captionFont(base);
     font.setWeight(QFont::Medium);
@@ -118,6 +113,11 @@ QFont captionFont(const QFont& base) {
 
 QString plainTextToolTip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
 }
 
 QFont scaledFont(const QFont& base, qreal factor, std::optional<QFont::Weight> weight) {

@@ -26,6 +26,8 @@ QColor systemColor(SystemColor color, const QPalette& palette);
 QColor systemColor(SystemColor color); // for the application palette
 // The dimmed foreground used for secondary texts, and the text colour itself.
 QColor secondaryTextColor(const QPalette& palette);
+// The colour at that opacity (0 to 1), whatever its own was.
+QColor withAlpha(QColor color, qreal alpha);
 // The font at the factor's size (point or pixel sized alike), in the weight when one is given.
 QFont scaledFont(const QFont& base, qreal factor, std::optional<QFont::Weight> weight = std::nullopt);
 // The caption font: the small text of badges and tracking counts.

@@ -25,7 +25,8 @@ constexpr qreal line2Spacing = 6;
 constexpr qreal selectionRadius = 6;
 constexpr qreal monthTitlePadding = 8;
 
-QColor withAlpha(QColor color, qreal alpha) {
+// The colour with its own opacity scaled by the factor.
+QColor fadedBy(QColor color, qreal alpha) {
     color.setAlphaF(float(color.alphaF() * alpha));
     return color;
 }
@@ -184,14 +185,14 @@ void CommitRowDelegate::paintCommit(QPainter* painter, const QStyleOptionViewIte
     painter->setRenderHint(QPainter::Antialiasing);
     const bool isSelected = m_selectedHash && *m_selectedHash == commit->hash;
     if (isSelected) {
-        const QColor fill = m_focused ? withAlpha(palette.color(QPalette::Highlight), 0.22)
-                                      : withAlpha(secondaryTextColor(palette), 0.15);
+        const QColor fill = m_focused ? fadedBy(palette.color(QPalette::Highlight), 0.22)
+                                      : fadedBy(secondaryTextColor(palette), 0.15);
         QPainterPath path;
         path.addRoundedRect(l.selection, selectionRadius, selectionRadius);
         painter->fillPath(path, fill);
     } else {
         painter->fillRect(QRectF(l.content.left(), l.content.bottom() - 1, l.content.width(), 1),
-                          withAlpha(palette.color(QPalette::Text), 0.1));
+                          fadedBy(palette.color(QPalette::Text), 0.1));
     }
     painter->restore();
 

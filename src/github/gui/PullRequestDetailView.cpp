@@ -34,11 +34,6 @@ QLabel* unwrappedLabel(const QString& text, QWidget* parent) {
     return ::plainLabel(text, parent, false);
 }
 
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 // Lets a row of one-line texts and badges be narrower than its contents (it is clipped at the
 // trailing edge), so a long branch name or many labels never widen the whole conversation.
 void allowNarrowing(QWidget* widget) {

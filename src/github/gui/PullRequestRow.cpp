@@ -68,11 +68,6 @@ std::optional<QRgb> rgbFromHex(const QString& hex) {
     return qRgb(int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff));
 }
 
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 QColor blueBadge() {
     return systemColor(SystemColor::Blue);
 }
