@@ -140,7 +140,10 @@ QLabel* plainLabel(const QString& text, QWidget* parent, bool wraps) {
 
 void setSecondaryStyle(QWidget* widget) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
+    const QColor secondary = secondaryTextColor(palette);
+    // On a text background (a Base-coloured pane) a label draws with the Text role, not WindowText.
+    palette.setColor(QPalette::WindowText, secondary);
+    palette.setColor(QPalette::Text, secondary);
     widget->setPalette(palette);
 }
 

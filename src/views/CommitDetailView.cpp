@@ -35,7 +35,9 @@ QFrame* divider(QWidget* parent) {
     QPalette palette = line->palette();
     QColor color = palette.color(QPalette::Text);
     color.setAlphaF(0.12f);
+    // The line is drawn in the foreground role, which is Text on this pane's text background.
     palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
     line->setPalette(palette);
     return line;
 }

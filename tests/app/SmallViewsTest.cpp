@@ -186,6 +186,15 @@ TEST(DiffView, LeavesOutFileHeadersAndSaysWhenNothingRemains) {
     EXPECT_TRUE(view.isEmptyDiff());
     EXPECT_EQ(view.emptyLabel()->text(), "No content changes");
     EXPECT_EQ(view.emptyLabel()->textFormat(), Qt::PlainText);
+    {
+        // Secondary also on a text-background pane, where a label draws with the Text role.
+        QWidget pane;
+        pane.setBackgroundRole(QPalette::Base);
+        DiffView inPane(&pane);
+        inPane.setLines({});
+        const QLabel* empty = inPane.emptyLabel();
+        EXPECT_EQ(empty->palette().color(empty->foregroundRole()), secondaryTextColor(empty->palette()));
+    }
 
     view.setLines({line(0, DiffLine::Kind::FileHeader, "diff --git a/x b/x"),
                    line(1, DiffLine::Kind::Hunk, "@@ -1,2 +1,2 @@"),

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -348,4 +349,46 @@ TEST(CommitMetadataView, DatesCarrySecondsAndTheZoneInTheUsersLocale) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(CommitMetadataView::formatDate(date), u"15. März 2024 14:05:09 UTC"_s);
     QLocale::setDefault(before);
+}
+
+// The darkest grey drawn by a widget: black text gives 0, secondary (dimmed) text stays well above.
+int darkestGrey(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = qMin(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+TEST(CommitDetailView, TheShortHashAndTheSummaryAreSecondaryText) {
+    QPalette light = QApplication::palette();
+    light.setColor(QPalette::Text, Qt::black);
+    light.setColor(QPalette::WindowText, Qt::black);
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Window, Qt::white);
+    const QPalette previous = QApplication::palette();
+    QApplication::setPalette(light);
+    TempRepo repo;
+    const QString hash = repo.commitFile(u"a.txt"_s, "a\n"_ba, u"one"_s);
+    {
+        Shown shown(repo, hash);
+        EXPECT_GT(darkestGrey(shown.view->hashLabel()), 60);
+        EXPECT_GT(darkestGrey(shown.view->summaryLabel()), 60);
+        // The message is primary text.
+        EXPECT_LT(darkestGrey(shown.view->messageLabel()), 30);
+        // So are the metadata's values, while their labels are secondary.
+        for (QLabel* label : shown.view->metadataView()->findChildren<QLabel*>()) {
+            if (label->text() == u"Author"_s)
+                EXPECT_GT(darkestGrey(label), 60);
+            if (label->text().startsWith(u"Test Author"_s))
+                EXPECT_LT(darkestGrey(label), 30);
+        }
+        // The dividers are faint lines, not black ones.
+        for (QFrame* line : shown.view->findChildren<QFrame*>()) {
+            if (line->frameShape() == QFrame::HLine && line->isVisible())
+                EXPECT_GT(darkestGrey(line), 150);
+        }
+    }
+    QApplication::setPalette(previous);
 }
