@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -165,6 +166,13 @@ QFrame* dividerLine(QWidget* parent) {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     return line;
+}
+
+void showSelectedRow(QItemSelectionModel* selection, const QModelIndex& index) {
+    if (!index.isValid())
+        selection->clearSelection();
+    else if (!selection->isSelected(index))
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
 QWidget* symbolTextLabel(const QString& symbolName, const QString& text, const QColor& color,

@@ -10,10 +10,12 @@
 #include <optional>
 
 class QFrame;
+class QItemSelectionModel;
 class QLabel;
 class QPainter;
 class QPalette;
 class QPushButton;
+class QModelIndex;
 
 // The recurring visual vocabulary of the windows: avatars, badges, ref badges and status tiles.
 // Each comes twice: as a small widget, and as static paint functions for item delegates (the
@@ -47,6 +49,9 @@ void setButtonTextColor(QWidget* button, const QColor& color);
 void setLinkStyle(QPushButton* button);
 // A sunken horizontal line between a view's header and its content.
 QFrame* dividerLine(QWidget* parent);
+// Shows the index as the list's selection: alone, unless the selection already holds it (a multiple
+// selection around it stays); an invalid index clears the selection.
+void showSelectedRow(QItemSelectionModel* selection, const QModelIndex& index);
 // A symbol followed by wrapping, selectable text, both in one colour: the design's warning,
 // failure and success labels.
 QWidget* symbolTextLabel(const QString& symbolName, const QString& text, const QColor& color,

@@ -192,15 +192,8 @@ void StashListView::updateStashes() {
 void StashListView::showModelSelection() {
     const auto hash = m_model->selectedStashHash();
     const int row = hash ? m_listModel->rowOfHash(*hash) : -1;
-    QItemSelectionModel* selection = m_list->selectionModel();
     m_isShowingModelSelection = true;
-    if (row < 0) {
-        selection->clearSelection();
-    } else {
-        const QModelIndex index = m_listModel->index(row);
-        if (!selection->isSelected(index))
-            selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    }
+    showSelectedRow(m_list->selectionModel(), row < 0 ? QModelIndex() : m_listModel->index(row));
     m_isShowingModelSelection = false;
 }
 

@@ -258,15 +258,8 @@ void WorkingCopyListView::updateSectionHeaders() {
 void WorkingCopyListView::showModelSelection() {
     const auto id = m_model->selectedWorkingCopyItemID();
     const int row = id ? m_listModel->rowOfItem(*id) : -1;
-    QItemSelectionModel* selection = m_list->selectionModel();
     m_isShowingModelSelection = true;
-    if (row < 0) {
-        selection->clearSelection();
-    } else {
-        const QModelIndex index = m_listModel->index(row);
-        if (!selection->isSelected(index))
-            selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    }
+    showSelectedRow(m_list->selectionModel(), row < 0 ? QModelIndex() : m_listModel->index(row));
     m_isShowingModelSelection = false;
 }
 
