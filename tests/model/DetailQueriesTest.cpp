@@ -6,18 +6,6 @@
 
 namespace {
 
-// The added and removed lines of a parsed diff, marked "+" and "-".
-QStringList changedLines(const QList<DiffLine>& lines) {
-    QStringList result;
-    for (const DiffLine& line : lines) {
-        if (line.kind == DiffLine::Kind::Addition)
-            result.append(QLatin1Char('+') + line.text);
-        else if (line.kind == DiffLine::Kind::Deletion)
-            result.append(QLatin1Char('-') + line.text);
-    }
-    return result;
-}
-
 WorkingCopyItem item(const QString& path, WorkingCopyItem::Area area,
                      std::optional<QString> originalPath = std::nullopt) {
     WorkingCopyItem result;

@@ -33,17 +33,6 @@ QByteArray readBytes(const TempRepo& repo, const QByteArray& name) {
     return contents;
 }
 
-QStringList changedLines(const QList<DiffLine>& lines) {
-    QStringList result;
-    for (const DiffLine& line : lines) {
-        if (line.kind == DiffLine::Kind::Addition)
-            result.append(QLatin1Char('+') + line.text);
-        else if (line.kind == DiffLine::Kind::Deletion)
-            result.append(QLatin1Char('-') + line.text);
-    }
-    return result;
-}
-
 class NonUtf8PathsTest : public OperationFixture {
 protected:
     void SetUp() override {

@@ -11,6 +11,18 @@
 #include <memory>
 #include <optional>
 
+// The added and removed lines of a parsed diff, marked "+" and "-".
+inline QStringList changedLines(const QList<DiffLine>& lines) {
+    QStringList result;
+    for (const DiffLine& line : lines) {
+        if (line.kind == DiffLine::Kind::Addition)
+            result.append(QLatin1Char('+') + line.text);
+        else if (line.kind == DiffLine::Kind::Deletion)
+            result.append(QLatin1Char('-') + line.text);
+    }
+    return result;
+}
+
 // A model over a real temporary repository, with the git commands it runs traced (the
 // arguments after the fixed prefix) and the progress texts it shows recorded.
 class OperationFixture : public ::testing::Test {
