@@ -22,7 +22,17 @@ void MarkdownLabel::setMarkdown(const QString& markdown) {
     render();
 }
 
+int MarkdownLabel::heightForWidth(int width) const {
+    if (const auto known = m_heightForWidth.constFind(width); known != m_heightForWidth.cend())
+        return *known;
+    const int height = QLabel::heightForWidth(width);
+    m_heightForWidth.insert(width, height);
+    return height;
+}
+
 void MarkdownLabel::changeEvent(QEvent* event) {
+    // Fonts, styles and the like change the layout's answers.
+    m_heightForWidth.clear();
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
         render();
@@ -41,6 +51,7 @@ void MarkdownLabel::render() {
                         .arg(background.blue())
                         .arg(background.alpha());
     const QString html = InlineMarkdown::toHtml(m_markdown, style);
+    m_heightForWidth.clear();
     setText(html);
     // Only a text with links is a stop for the Tab key.
     Qt::TextInteractionFlags flags = Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLabel>
 
 // A label for inline Markdown (InlineMarkdown): text from outside or the help book's prose, with
@@ -13,6 +14,10 @@ public:
     void setMarkdown(const QString& markdown);
     QString markdown() const { return m_markdown; }
 
+    // Lays the text out once per width: a layout asks the same label for the same widths many times,
+    // and each answer of QLabel lays out the whole text again.
+    int heightForWidth(int width) const override;
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -20,4 +25,5 @@ private:
     void render();
 
     QString m_markdown;
+    mutable QHash<int, int> m_heightForWidth;
 };

@@ -67,4 +67,19 @@ TEST(MarkdownLabelTest, LinksOpenThroughTheWebOnlyOpener) {
     EXPECT_TRUE(label.textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
 }
 
+TEST(MarkdownLabelTest, HeightForWidthFollowsTextFontAndWidth) {
+    // The label remembers its heights per width; each change that moves the text must show.
+    MarkdownLabel label(QStringLiteral("word ").repeated(40));
+    const int narrow = label.heightForWidth(120);
+    EXPECT_EQ(label.heightForWidth(120), narrow);
+    EXPECT_LT(label.heightForWidth(600), narrow);
+    label.setMarkdown(QStringLiteral("word ").repeated(80));
+    EXPECT_GT(label.heightForWidth(120), narrow);
+    const int longer = label.heightForWidth(120);
+    QFont bigger = label.font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 2);
+    label.setFont(bigger);
+    EXPECT_GT(label.heightForWidth(120), longer);
+}
+
 #include "MarkdownLabelTest.moc"
