@@ -3,12 +3,12 @@
 #include "platform/LocalDates.h"
 
 #include <QDate>
-#include <QHash>
 #include <QLocale>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
-#include <system_error>
-#include <thread>
+#include <numeric>
 #include <vector>
 
 namespace CommitGraph {
@@ -21,20 +21,66 @@ GraphSegment segment(qsizetype fromLane, Anchor fromAnchor, qsizetype toLane, An
 }
 
 // Hashes as small numbers: equal hashes get equal ids, so the lane scans compare integers.
-// Keys view the commits' strings, which outlive the table.
+// An open-addressing table over views of the commits' strings, which outlive it; object names
+// are random, so their first characters spread them well enough.
 class HashIds {
 public:
-    explicit HashIds(qsizetype expected) { m_ids.reserve(expected); }
+    explicit HashIds(qsizetype expected) {
+        size_t capacity = 16;
+        while (capacity < size_t(expected) * 2)
+            capacity *= 2;
+        m_slots.resize(capacity);
+    }
 
     int operator()(const QString& hash) {
-        auto it = m_ids.constFind(QStringView(hash));
-        if (it == m_ids.constEnd())
-            it = m_ids.insert(QStringView(hash), int(m_ids.size()));
-        return *it;
+        const QStringView key(hash);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = spread(key) & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if (slot.id < 0) {
+                if (m_count * 2 >= m_slots.size()) {
+                    grow();
+                    return (*this)(hash);
+                }
+                slot = {key, int(m_count++)};
+                return slot.id;
+            }
+            if (slot.key == key)
+                return slot.id;
+        }
     }
 
 private:
-    QHash<QStringView, int> m_ids;
+    struct Slot {
+        QStringView key;
+        int id = -1;
+    };
+
+    static size_t spread(QStringView key) {
+        // FNV-1a over the first 16 characters and the length.
+        size_t h = 14695981039346656037ull ^ size_t(key.size());
+        const qsizetype n = std::min<qsizetype>(key.size(), 16);
+        for (qsizetype i = 0; i < n; ++i)
+            h = (h ^ key[i].unicode()) * 1099511628211ull;
+        return h ^ (h >> 29);
+    }
+
+    void grow() {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.id < 0)
+                continue;
+            size_t i = spread(slot.key) & mask;
+            while (m_slots[i].id >= 0)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
 };
 
 constexpr int freeSlot = -1;
@@ -123,8 +169,16 @@ void step(Walk& walk, int id, const int* parents, size_t parentCount, GraphRow* 
     }
 
     // Lines from above: lanes waiting for another commit pass through; every lane waiting for
-    // this one bends into the node, and all but the node's own lane end there.
-    for (qsizetype l = 0; l < laneCount; ++l) {
+    // this one bends into the node, and all but the node's own lane end there. (No lane left of
+    // the node's waits for it.) Without a row, only those lanes need finding.
+    if (!row) {
+        for (auto it = std::find(lanes.begin() + k + 1, lanes.end(), id); it != lanes.end();
+             it = std::find(it + 1, lanes.end(), id)) {
+            *it = freeSlot;
+            walk.lanesChanged = true;
+        }
+    }
+    for (qsizetype l = 0; row && l < laneCount; ++l) {
         const int waitsFor = lanes[size_t(l)];
         if (waitsFor == freeSlot)
             continue;
@@ -191,15 +245,15 @@ void step(Walk& walk, int id, const int* parents, size_t parentCount, GraphRow* 
     walk.lanesChanged = false;
 }
 
-// A thread of its own for each this many line pieces, up to maxThreads.
-constexpr qint64 piecesPerThread = 150'000;
-constexpr int maxThreads = 4;
+// The rows are written in parts of about this many line pieces, at most maxParts of them.
+constexpr qint64 piecesPerPart = 40'000;
+constexpr qsizetype maxParts = 32;
 } // namespace
 
 QList<GraphRow> layout(const QList<Commit>& commits) {
     const qsizetype n = commits.size();
     // Every hash as a number, the parents of commit i at parents[parentStart[i]..parentStart[i+1]).
-    HashIds ids(n * 2);
+    HashIds ids(n + 64);
     std::vector<int> commitIds, parents, parentStart;
     commitIds.reserve(size_t(n));
     parentStart.reserve(size_t(n) + 1);
@@ -223,16 +277,14 @@ QList<GraphRow> layout(const QList<Commit>& commits) {
     // side by side, each part from the lanes noted at its top.
     std::vector<Walk> starts(1);
     std::vector<qsizetype> partStart{0};
-    const int threads = std::min(maxThreads, QThread::idealThreadCount());
-    if (threads > 1 && n >= 64) {
-        constexpr qsizetype points = 32;
+    if (QThread::idealThreadCount() > 1 && n >= 2 * maxParts) {
         std::vector<Walk> noted;
         std::vector<qsizetype> notedAt;
         std::vector<qint64> piecesAbove;
         Walk walk;
         qint64 pieces = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            if (i > 0 && i % (n / points) == 0) {
+            if (i > 0 && i % (n / maxParts) == 0) {
                 noted.push_back(walk);
                 notedAt.push_back(i);
                 piecesAbove.push_back(pieces);
@@ -240,11 +292,10 @@ QList<GraphRow> layout(const QList<Commit>& commits) {
             pieces += qint64(walk.lanes.size()) + 1;
             stepTo(walk, i, nullptr, nullptr);
         }
-        const int parts = int(std::clamp<qint64>(pieces / piecesPerThread, 1, threads));
-        for (size_t point = 0; point < noted.size() && int(starts.size()) < parts; ++point) {
+        const qint64 parts = std::clamp<qint64>(pieces / piecesPerPart, 1, maxParts);
+        for (size_t point = 0; point < noted.size() && qint64(starts.size()) < parts; ++point) {
             if (piecesAbove[point] * parts >= pieces * qint64(starts.size())) {
                 starts.push_back(std::move(noted[point]));
-                starts.back().lanesChanged = true;
                 partStart.push_back(notedAt[point]);
             }
         }
@@ -258,17 +309,14 @@ QList<GraphRow> layout(const QList<Commit>& commits) {
         for (qsizetype i = partStart[part]; i < partStart[part + 1]; ++i)
             stepTo(walk, i, out + i, i > partStart[part] ? out + i - 1 : nullptr);
     };
-    std::vector<std::thread> helpers;
-    for (size_t part = 1; part < starts.size(); ++part) {
-        try {
-            helpers.emplace_back(writePart, part);
-        } catch (const std::system_error&) {
-            writePart(part); // no thread to be had: this one writes the part itself
-        }
+    if (starts.size() == 1) {
+        writePart(0);
+        return rows;
     }
-    writePart(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    // The calling thread takes parts too, so this ends even when the pool has no thread free.
+    std::vector<size_t> parts(starts.size());
+    std::iota(parts.begin(), parts.end(), size_t(0));
+    QtConcurrent::blockingMap(QThreadPool::globalInstance(), parts, writePart);
     return rows;
 }
 
