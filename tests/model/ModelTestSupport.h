@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,12 @@ inline QString missingGhMessage() {
 inline std::shared_ptr<RepositoryModel> makeModel(const TempRepo& repo,
                                                   std::optional<QString> gh = std::nullopt) {
     return RepositoryModel::create(repo.path(), std::move(gh));
+}
+
+// The model's working copy lists a change of that path.
+inline bool hasPath(const RepositoryModel& model, const QString& path) {
+    return std::any_of(model.workingCopy().cbegin(), model.workingCopy().cend(),
+                       [&](const WorkingCopyItem& item) { return item.path == path; });
 }
 
 // Appends `count` linear commits to the branch through fast-import (quick for thousands).

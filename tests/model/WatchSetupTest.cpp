@@ -8,15 +8,6 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace {
-
-bool hasPath(const RepositoryModel& model, const QString& path) {
-    return std::any_of(model.workingCopy().cbegin(), model.workingCopy().cend(),
-                       [&](const WorkingCopyItem& item) { return item.path == path; });
-}
-
-} // namespace
-
 TEST(WatchSetup, FoldersGitIgnoresAreLeftUnwatchedUntilTheRulesChange) {
     TempRepo repo;
     repo.commitFile(QStringLiteral(".gitignore"), "node_modules/\n", QStringLiteral("ignore"));

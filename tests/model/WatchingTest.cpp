@@ -25,11 +25,6 @@ struct Watched {
     }
 };
 
-bool hasPath(const RepositoryModel& model, const QString& path) {
-    return std::any_of(model.workingCopy().cbegin(), model.workingCopy().cend(),
-                       [&](const WorkingCopyItem& item) { return item.path == path; });
-}
-
 } // namespace
 
 TEST(Watching, AFileEditedOutsideReloadsTheWorkingCopyOnceAndNothingElse) {
