@@ -3,6 +3,7 @@
 #include "platform/gui/SymbolIcons.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -129,6 +130,15 @@ QFont scaledFont(const QFont& base, qreal factor, std::optional<QFont::Weight> w
         font.setPixelSize(qMax(1, qRound(base.pixelSize() * factor)));
     if (weight)
         font.setWeight(*weight);
+    return font;
+}
+
+QFont monospacedFont(const QFont& base) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF());
+    else if (base.pixelSize() > 0)
+        font.setPixelSize(base.pixelSize());
     return font;
 }
 

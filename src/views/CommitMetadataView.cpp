@@ -2,7 +2,6 @@
 
 #include "app/SmallViews.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -13,15 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QFont monospacedFont(const QFont& base) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(base.pointSizeF());
-    else if (base.pixelSize() > 0)
-        font.setPixelSize(base.pixelSize());
-    return font;
-}
 
 // The locale's long date without its weekday, then its long time (which has seconds and the
 // short zone name), e.g. "March 15, 2024 12:00:00 PM UTC" in American English.

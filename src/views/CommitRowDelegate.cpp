@@ -5,7 +5,6 @@
 #include "views/HistoryListModel.h"
 
 #include <QAbstractItemView>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QLocale>
@@ -42,13 +41,7 @@ qreal CommitRowDelegate::graphWidth(int maxLaneCount) {
 }
 
 QFont CommitRowDelegate::hashFont(const QFont& base) {
-    static const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    QFont font = fixed;
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(base.pointSizeF());
-    else
-        font.setPixelSize(base.pixelSize());
-    return font;
+    return monospacedFont(base);
 }
 
 QFont CommitRowDelegate::subheadlineFont(const QFont& base) {
