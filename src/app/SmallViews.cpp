@@ -519,23 +519,27 @@ QString StatusBadge::letter(ChangeStatus status) {
 }
 
 QColor StatusBadge::color(ChangeStatus status) {
+    return systemColor(namedColor(status));
+}
+
+SystemColor StatusBadge::namedColor(ChangeStatus status) {
     switch (status) {
     case ChangeStatus::Added:
     case ChangeStatus::Untracked:
-        return systemColor(SystemColor::Green);
+        return SystemColor::Green;
     case ChangeStatus::Deleted:
-        return systemColor(SystemColor::Red);
+        return SystemColor::Red;
     case ChangeStatus::Renamed:
     case ChangeStatus::Copied:
-        return systemColor(SystemColor::Purple);
+        return SystemColor::Purple;
     case ChangeStatus::Unmerged:
-        return systemColor(SystemColor::Orange);
+        return SystemColor::Orange;
     case ChangeStatus::Modified:
     case ChangeStatus::TypeChanged:
     case ChangeStatus::Unknown:
         break;
     }
-    return systemColor(SystemColor::Blue);
+    return SystemColor::Blue;
 }
 
 QString StatusBadge::accessibilityLabel(ChangeStatus status) {

@@ -176,6 +176,8 @@ public:
     static constexpr qreal side = 18;
     static QString letter(ChangeStatus status);
     static QColor color(ChangeStatus status);
+    // The same colour by name, for painting in a given palette.
+    static SystemColor namedColor(ChangeStatus status);
     // The word assistive technologies read ("modified", "conflicted", …).
     static QString accessibilityLabel(ChangeStatus status);
     // Draws the 18-point tile centred in the rectangle.

@@ -297,23 +297,8 @@ QString ChangedFilesModel::statusWord(ChangeStatus status) {
 }
 
 SystemColor ChangedFilesModel::statusColor(ChangeStatus status) {
-    switch (status) {
-    case ChangeStatus::Added:
-    case ChangeStatus::Untracked:
-        return SystemColor::Green;
-    case ChangeStatus::Deleted:
-        return SystemColor::Red;
-    case ChangeStatus::Renamed:
-    case ChangeStatus::Copied:
-        return SystemColor::Purple;
-    case ChangeStatus::Unmerged:
-        return SystemColor::Orange;
-    case ChangeStatus::Modified:
-    case ChangeStatus::TypeChanged:
-    case ChangeStatus::Unknown:
-        break;
-    }
-    return SystemColor::Blue;
+    // The header's word takes the colour of the status tile.
+    return StatusBadge::namedColor(status);
 }
 
 QString ChangedFilesModel::pathText(const FileChange& change) {
