@@ -30,8 +30,7 @@ protected:
 };
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = ::plainLabel(text, parent, false);
     label->setFont(font);
     return label;
 }
