@@ -29,6 +29,12 @@ inline void publish(const TempRepo& repo, const TempRepo& remote) {
               QStringLiteral("main")});
 }
 
+// The repository has the ref (a full name such as "refs/heads/main").
+inline bool hasRef(const TempRepo& repo, const QString& fullName) {
+    return repo.gitStatus({QStringLiteral("show-ref"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                           fullName}) == 0;
+}
+
 // A model of the repository with everything loaded (gh: the given executable, or none).
 inline std::shared_ptr<RepositoryModel> loadedModel(const TempRepo& repo,
                                                     std::optional<QString> gh = std::nullopt) {

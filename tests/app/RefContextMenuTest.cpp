@@ -31,10 +31,6 @@ QAction* entry(const QMenu& menu, const QString& title) {
     return nullptr;
 }
 
-bool hasRef(const TempRepo& repo, const QString& fullName) {
-    return repo.gitStatus({"show-ref", "--verify", "--quiet", fullName}) == 0;
-}
-
 } // namespace
 
 TEST(RefContextMenu, EntriesPerKindOfRow) {

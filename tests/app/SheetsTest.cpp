@@ -25,10 +25,6 @@ std::unique_ptr<Sheet> present(const RepositorySheet& request, std::shared_ptr<R
     return sheet;
 }
 
-bool hasRef(const TempRepo& repo, const QString& fullName) {
-    return repo.gitStatus({"show-ref", "--verify", "--quiet", fullName}) == 0;
-}
-
 QStringList items(const QComboBox* box) {
     QStringList names;
     for (int i = 0; i < box->count(); ++i)
