@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -33,6 +34,22 @@ inline void publish(const TempRepo& repo, const TempRepo& remote) {
 inline bool hasRef(const TempRepo& repo, const QString& fullName) {
     return repo.gitStatus({QStringLiteral("show-ref"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
                            fullName}) == 0;
+}
+
+// The entries of a menu: their texts, "---" for a separator.
+inline QStringList menuEntries(const QMenu& menu) {
+    QStringList entries;
+    for (QAction* action : menu.actions())
+        entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    return entries;
+}
+
+// The menu's entry with that text, or null.
+inline QAction* menuEntry(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
 }
 
 // A model of the repository with everything loaded (gh: the given executable, or none).

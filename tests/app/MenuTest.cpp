@@ -14,20 +14,6 @@ using namespace apptest;
 
 namespace {
 
-QStringList titles(QMenu* menu) {
-    QStringList result;
-    for (QAction* action : menu->actions())
-        result << (action->isSeparator() ? QStringLiteral("---") : action->text());
-    return result;
-}
-
-QAction* item(QMenu* menu, const QString& title) {
-    for (QAction* action : menu->actions())
-        if (action->text() == title)
-            return action;
-    return nullptr;
-}
-
 // refresh, fetch, pull, push, new branch, stash, create pull request
 std::array<bool, 7> repositoryEnabling(const MyApp& app) {
     const auto& a = app.repositoryActions();
@@ -46,10 +32,10 @@ TEST(Menus, ItemsAndShortcuts) {
     MyApp app;
     EXPECT_EQ(app.mainWindow()->windowTitle(), "Pindrel");
     EXPECT_EQ(app.mainWindow()->minimumSize(), QSize(1000, 600));
-    EXPECT_EQ(titles(app.repositoryMenu()),
+    EXPECT_EQ(menuEntries(*app.repositoryMenu()),
               QStringList({"Refresh", "---", "Fetch", "Pull", "Push", "---", "New Branch…", "Stash Changes…",
                            "Create Pull Request…", "---", "Sign In to GitHub…"}));
-    EXPECT_EQ(titles(app.helpMenu()),
+    EXPECT_EQ(menuEntries(*app.helpMenu()),
               QStringList({"Pindrel Help", "---", "Getting Started", "Resolving Conflicts",
                            "Keyboard Shortcuts", "Troubleshooting"}));
     const std::pair<QString, QKeySequence> shortcuts[] = {
@@ -63,11 +49,12 @@ TEST(Menus, ItemsAndShortcuts) {
         {"Sign In to GitHub…", QKeySequence()},
     };
     for (const auto& [title, keys] : shortcuts)
-        EXPECT_EQ(item(app.repositoryMenu(), title)->shortcut(), keys) << title.toStdString();
-    EXPECT_EQ(item(app.fileMenu(), "Open Repository…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-    EXPECT_EQ(item(app.fileMenu(), "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    EXPECT_EQ(item(app.fileMenu(), "Quit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EXPECT_EQ(item(app.helpMenu(), "Pindrel Help")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Question));
+        EXPECT_EQ(menuEntry(*app.repositoryMenu(), title)->shortcut(), keys) << title.toStdString();
+    EXPECT_EQ(menuEntry(*app.fileMenu(), "Open Repository…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(menuEntry(*app.fileMenu(), "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(menuEntry(*app.fileMenu(), "Quit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(menuEntry(*app.helpMenu(), "Pindrel Help")->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_Question));
 }
 
 TEST(Menus, RepositoryMenuEnabling) {
@@ -163,18 +150,18 @@ TEST(Menus, OpenRecentTitlesAndClearMenu) {
     MyApp app;
     AppState* state = app.appState();
     await(state->openRepository(repo.path()));
-    EXPECT_EQ(titles(app.openRecentMenu()),
+    EXPECT_EQ(menuEntries(*app.openRecentMenu()),
               QStringList({QFileInfo(repo.path()).fileName(), "---", "Clear Menu"}));
 
     state->setRecentRepositories({"/tmp/work/app", "/tmp/home/app", "/tmp/x/solo", "/tmp/y/R&D"});
     // "&&" is how a menu shows one "&" instead of taking it as a mnemonic.
-    EXPECT_EQ(titles(app.openRecentMenu()),
+    EXPECT_EQ(menuEntries(*app.openRecentMenu()),
               QStringList({"app — work", "app — home", "solo", "R&&D", "---", "Clear Menu"}));
-    EXPECT_TRUE(item(app.openRecentMenu(), "Clear Menu")->isEnabled());
+    EXPECT_TRUE(menuEntry(*app.openRecentMenu(), "Clear Menu")->isEnabled());
 
-    item(app.openRecentMenu(), "Clear Menu")->trigger();
-    EXPECT_EQ(titles(app.openRecentMenu()), QStringList({"Clear Menu"}));
-    EXPECT_FALSE(item(app.openRecentMenu(), "Clear Menu")->isEnabled());
+    menuEntry(*app.openRecentMenu(), "Clear Menu")->trigger();
+    EXPECT_EQ(menuEntries(*app.openRecentMenu()), QStringList({"Clear Menu"}));
+    EXPECT_FALSE(menuEntry(*app.openRecentMenu(), "Clear Menu")->isEnabled());
     EXPECT_TRUE(settings().value(AppState::recentRepositoriesKey).toStringList().isEmpty());
     EXPECT_NE(state->repository(), nullptr);
     // The stored list does not come back later in the run.
@@ -188,7 +175,7 @@ TEST(Menus, OpenRecentOpensTheEntry) {
     MyApp app;
     app.appState()->setHasLoadedRecentRepositories(true);
     app.appState()->setRecentRepositories({repo.path()});
-    item(app.openRecentMenu(), QFileInfo(repo.path()).fileName())->trigger();
+    menuEntry(*app.openRecentMenu(), QFileInfo(repo.path()).fileName())->trigger();
     ASSERT_TRUE(waitUntil([&] { return app.appState()->repository() != nullptr; }));
     EXPECT_EQ(app.appState()->repository()->url(), repo.path());
 }
@@ -198,7 +185,7 @@ TEST(Menus, HelpOpensTheHelpWindowOnItsTopic) {
     AppState* state = app.appState();
     state->setHelpTopic(HelpTopic::Branches);
     QSignalSpy topicChanges(state, &AppState::helpTopicChanged);
-    item(app.helpMenu(), "Pindrel Help")->trigger();
+    menuEntry(*app.helpMenu(), "Pindrel Help")->trigger();
     ASSERT_NE(app.helpWindow(), nullptr);
     EXPECT_TRUE(app.helpWindow()->isVisible());
     EXPECT_EQ(app.helpWindow()->windowTitle(), "Pindrel Help");
@@ -207,7 +194,7 @@ TEST(Menus, HelpOpensTheHelpWindowOnItsTopic) {
     EXPECT_EQ(topicChanges.count(), 0);
 
     QWidget* window = app.helpWindow();
-    item(app.helpMenu(), "Resolving Conflicts")->trigger();
+    menuEntry(*app.helpMenu(), "Resolving Conflicts")->trigger();
     EXPECT_EQ(state->helpTopic(), HelpTopic::Conflicts);
     EXPECT_EQ(app.helpWindow(), window) << "an open help window is brought to the front, not duplicated";
 }

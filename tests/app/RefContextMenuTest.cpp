@@ -17,20 +17,6 @@ SidebarRef sidebarRef(const QString& fullName, bool isCurrent = false) {
     return ref;
 }
 
-QStringList entries(const QMenu& menu) {
-    QStringList titles;
-    for (QAction* action : menu.actions())
-        titles << (action->isSeparator() ? separator : action->text());
-    return titles;
-}
-
-QAction* entry(const QMenu& menu, const QString& title) {
-    for (QAction* action : menu.actions())
-        if (action->text() == title)
-            return action;
-    return nullptr;
-}
-
 } // namespace
 
 TEST(RefContextMenu, EntriesPerKindOfRow) {
@@ -84,7 +70,7 @@ TEST(RefContextMenu, EntriesPerKindOfRow) {
         detachedMain.isCurrent = false;
         model->setLocalBranches({c.detached ? detachedMain : main, feature});
         RefContextMenu menu(model, c.item);
-        EXPECT_EQ(entries(menu), c.entries) << c.name;
+        EXPECT_EQ(menuEntries(menu), c.entries) << c.name;
         for (QAction* action : menu.actions()) {
             const bool destructive = action->text().startsWith("Delete");
             EXPECT_EQ(action->property("destructive").toBool(), destructive) << action->text().toStdString();
@@ -97,11 +83,11 @@ TEST(RefContextMenu, FollowsTheCurrentBranchAndStaysEnabledWhileBusy) {
     auto model = RepositoryModel::create(repo.path(), std::nullopt);
     model->setLocalBranches({sidebarRef("refs/heads/main", true), sidebarRef("refs/heads/feature")});
     RefContextMenu menu(model, sidebarRef("refs/heads/feature"));
-    EXPECT_NE(entry(menu, "Check Out “feature”"), nullptr);
+    EXPECT_NE(menuEntry(menu, "Check Out “feature”"), nullptr);
 
     // Checking out elsewhere makes the row current: the menu is rebuilt for it.
     model->setLocalBranches({sidebarRef("refs/heads/main"), sidebarRef("refs/heads/feature", true)});
-    EXPECT_EQ(entries(menu),
+    EXPECT_EQ(menuEntries(menu),
               QStringList({separator, "New Branch from “feature”…", "Push", "Create Pull Request…"}));
 
     model->setActivity(QStringLiteral("Fetching…"));
@@ -109,12 +95,12 @@ TEST(RefContextMenu, FollowsTheCurrentBranchAndStaysEnabledWhileBusy) {
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
 
     // The sheet entries set the request directly, also while busy and without a GitHub CLI.
-    entry(menu, "Create Pull Request…")->trigger();
+    menuEntry(menu, "Create Pull Request…")->trigger();
     ASSERT_TRUE(model->activeSheet().has_value());
     EXPECT_EQ(model->activeSheet()->kind, RepositorySheet::Kind::CreatePullRequest);
 
     RefContextMenu remote(model, sidebarRef("refs/remotes/origin/dev"));
-    entry(remote, "New Branch from “origin/dev”…")->trigger();
+    menuEntry(remote, "New Branch from “origin/dev”…")->trigger();
     ASSERT_TRUE(model->activeSheet().has_value());
     EXPECT_EQ(model->activeSheet()->kind, RepositorySheet::Kind::NewBranch);
     EXPECT_EQ(model->activeSheet()->startPoint, std::optional<QString>("refs/remotes/origin/dev"));
@@ -133,7 +119,7 @@ TEST(RefContextMenu, OperationsStartAlsoWhileAnotherRuns) {
 
     RefContextMenu menu(model, model->localBranches().first());
     ASSERT_EQ(model->localBranches().first().ref.name, "feature");
-    entry(menu, "Check Out “feature”")->trigger();
+    menuEntry(menu, "Check Out “feature”")->trigger();
     EXPECT_TRUE(waitUntil([&] { return repo.git({"branch", "--show-current"}).trimmed() == "feature"; }));
 }
 
@@ -174,7 +160,7 @@ TEST(RefContextMenu, DeletesAskFirstAndTheQuestionRunsTheDelete) {
         ASSERT_EQ(item.ref.fullName, c.fullName);
         RefContextMenu menu(model, item);
         model->setPendingConfirmation(std::nullopt);
-        entry(menu, c.entry)->trigger();
+        menuEntry(menu, c.entry)->trigger();
 
         const auto confirmation = model->pendingConfirmation();
         ASSERT_TRUE(confirmation.has_value()) << c.entry.toStdString();
