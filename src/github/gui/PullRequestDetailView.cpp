@@ -364,6 +364,11 @@ QCoro::Task<> PullRequestDetailView::loadDiffs() {
 // Conversation -----------------------------------------------------------------------------------
 
 void PullRequestDetailView::rebuildConversation() {
+    // The checks list stays open or closed across a reload: it is the same summary to the user.
+    bool checksExpanded = false;
+    if (m_conversationBody)
+        if (const auto* shown = m_conversationBody->findChild<ChecksSummary*>())
+            checksExpanded = shown->isExpanded();
     // Later, not now: a menu of the old action bar may be open in its own event loop.
     if (m_conversationBody) {
         m_conversationBody->hide();
@@ -429,6 +434,7 @@ void PullRequestDetailView::rebuildConversation() {
 
     if (detail.statusCheckRollup && !detail.statusCheckRollup->isEmpty()) {
         auto* checks = new ChecksSummary(*detail.statusCheckRollup, m_conversationBody);
+        checks->setExpanded(checksExpanded);
         allowNarrowing(checks);
         column->addWidget(checks);
     }

@@ -376,6 +376,7 @@ TEST_F(PullRequestDetailViewTest, PostsACommentThenReloads) {
     updated[u"comments"_s] = comments;
     gh.reply(u"pr view 7"_s, json(updated));
     gh.reply(u"pr comment"_s, "https://github.com/o/r/pull/7#issuecomment-1\n");
+    view->conversationBody()->findChild<ChecksSummary*>()->setExpanded(true);
     view->commentButton()->click();
     ASSERT_TRUE(waitUntil([&] { return view->commentText().isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return view->detail()->comments.size() == 2; }));
@@ -384,6 +385,8 @@ TEST_F(PullRequestDetailViewTest, PostsACommentThenReloads) {
     // No progress indicator during the reload; the conversation shows the new comment.
     EXPECT_EQ(view->currentContent(), view->conversation());
     EXPECT_EQ(view->conversationBody()->findChildren<TimelineEntry*>().size(), 4);
+    EXPECT_TRUE(view->conversationBody()->findChild<ChecksSummary*>()->isExpanded())
+        << "the open checks stay open";
 
     // A reload that fails replaces everything with the placeholder.
     gh.clearReplies();
