@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -72,6 +74,48 @@ private:
         m_content->setGeometry(0, 0, qMax(width(), natural.width()), height());
     }
     QWidget* m_content;
+};
+
+// A push button that cuts its title at the end when its row is too narrow for every button, so all
+// actions of a narrow bar stay on screen and within reach instead of being pushed out of view.
+class ElidingPushButton : public QPushButton {
+public:
+    ElidingPushButton(const QString& title, QWidget* parent)
+        : QPushButton(title, parent) {
+        QSizePolicy policy = sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Preferred);
+        setSizePolicy(policy);
+    }
+    QSize minimumSizeHint() const override {
+        return {textOverhead() + fontMetrics().horizontalAdvance(QStringLiteral("…")),
+                QPushButton::sizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        if (width() < QPushButton::sizeHint().width())
+            option.text = fontMetrics().elidedText(text(), Qt::ElideRight, qMax(0, width() - textOverhead()));
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    // What the style adds around the title (margins, frame, the menu arrow), without the minimum
+    // width it gives short titles.
+    int textOverhead() const {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        constexpr int wide = 1000;
+        const int height = fontMetrics().height();
+        int overhead =
+            style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(wide, height), this).width() -
+            wide;
+        if (menu())
+            overhead += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
+        return qMax(0, overhead);
+    }
 };
 
 std::optional<TimelineBadge> reviewBadge(const QString& state) {
@@ -418,7 +462,10 @@ void PullRequestDetailView::rebuildConversation() {
     headerLayout->addStretch(1);
     column->addWidget(new ClippedRow(header, m_conversationBody));
 
-    column->addWidget(new ClippedRow(makeActionBar(detail, m_conversationBody), m_conversationBody));
+    // Not clipped: its buttons shorten their titles instead, so none leaves the pane.
+    QWidget* actions = makeActionBar(detail, m_conversationBody);
+    allowNarrowing(actions);
+    column->addWidget(actions);
 
     if (!detail.labels.isEmpty()) {
         auto* labels = new QWidget(m_conversationBody);
@@ -459,7 +506,7 @@ QWidget* PullRequestDetailView::makeActionBar(const PullRequestDetail& detail, Q
     const std::shared_ptr<RepositoryModel> model = m_model;
     const qint64 number = detail.number;
 
-    auto* checkout = new QPushButton(tr("Check Out Branch"), bar);
+    auto* checkout = new ElidingPushButton(tr("Check Out Branch"), bar);
     connect(checkout, &QPushButton::clicked, this, [model, number] {
         startModelTask(model, [number](RepositoryModel& m) { return m.checkoutPullRequest(number); });
     });
@@ -468,7 +515,7 @@ QWidget* PullRequestDetailView::makeActionBar(const PullRequestDetail& detail, Q
     m_mergeButton = nullptr;
     m_closeButton = nullptr;
     if (detail.state == QLatin1String("OPEN")) {
-        m_mergeButton = new QPushButton(tr("Merge"), bar);
+        m_mergeButton = new ElidingPushButton(tr("Merge"), bar);
         auto* menu = new QMenu(m_mergeButton);
         for (PullRequestMergeMethod method : allPullRequestMergeMethods())
             menu->addAction(title(method), this, [this, method] { confirmMerge(method); });
@@ -479,13 +526,13 @@ QWidget* PullRequestDetailView::makeActionBar(const PullRequestDetail& detail, Q
             m_mergeButton->setToolTip(tr("This branch has conflicts that must be resolved"));
         layout->addWidget(m_mergeButton);
 
-        m_closeButton = new QPushButton(tr("Close"), bar);
+        m_closeButton = new ElidingPushButton(tr("Close"), bar);
         connect(m_closeButton, &QPushButton::clicked, this, &PullRequestDetailView::confirmClose);
         layout->addWidget(m_closeButton);
     }
     layout->addStretch(1);
 
-    auto* open = new QPushButton(tr("Open on GitHub"), bar);
+    auto* open = new ElidingPushButton(tr("Open on GitHub"), bar);
     const QUrl url = detail.url;
     connect(open, &QPushButton::clicked, this, [url] { Workspace::openUrl(url); });
     layout->addWidget(open);

@@ -545,6 +545,22 @@ TEST_F(PullRequestDetailViewTest, LongNamesAndManyLabelsNeverWidenTheConversatio
     EXPECT_EQ(badges.last()->width(), badges.last()->sizeHint().width());
 }
 
+TEST_F(PullRequestDetailViewTest, ANarrowPaneKeepsEveryActionInView) {
+    gh.reply(u"pr view 7"_s, json(baseDetail(7)));
+    auto view = openView(7);
+    view->resize(300, 700);
+    spinFor(50);
+    QWidget* viewport = view->conversation()->viewport();
+    const QList<QPushButton*> buttons = view->actionBar()->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 4);
+    for (QPushButton* button : buttons) {
+        const QRect shown(button->mapTo(viewport, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(viewport->rect().contains(shown)) << button->text().toStdString();
+        EXPECT_GT(button->width(), 0);
+    }
+    EXPECT_LE(view->conversation()->widget()->width(), viewport->width());
+}
+
 TEST_F(PullRequestDetailViewTest, CommitsTab) {
     gh.reply(u"pr view 7"_s, json(baseDetail(7)));
     auto view = openView(7);
