@@ -461,7 +461,13 @@ QCoro::Task<> GitHubAccountModel::finishSignIn(bool configureGit) {
             co_return;
         }
     }
-    co_await self->refresh();
+    // A refresh started meanwhile (the settings window opening) makes ours write nothing; ask
+    // again until the answer is ours, so the success names the login.
+    quint64 ours = 0;
+    do {
+        ours = self->m_refreshGeneration + 1;
+        co_await self->refresh();
+    } while (self && self->m_refreshGeneration != ours);
     if (!self)
         co_return;
     const Status::Kind kind = self->m_status.kind();

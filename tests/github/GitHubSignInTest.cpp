@@ -126,6 +126,22 @@ TEST(GitHubTokenSignIn, TheTrimmedTokenGoesOnStandardInputOnly) {
     EXPECT_EQ(gh.runs().at(1), (QStringList{"auth", "setup-git", "--hostname", "github.com"}));
 }
 
+TEST(GitHubTokenSignIn, ASuccessNamesTheLoginWhenAnotherRefreshOvertakesItsOwn) {
+    // The status query is slow; while the sign-in's own query runs, another refresh starts (the
+    // settings window opening), so the sign-in's answer is not the one written.
+    ScriptedGh gh("case \"$*\" in auth\\ login*) cat > /dev/null; exit 0;; esac\n"
+                  "sleep 0.3\n"
+                  "echo '{\"hosts\":{\"github.com\":[{\"state\":\"success\",\"active\":true,"
+                  "\"login\":\"octocat\"}]}}'\n");
+    GitHubAccountModel model(GitHubCLI(gh.executable(), gh.directory()));
+    QCoro::Task<> signIn = model.signIn("ghp_token", false);
+    ASSERT_TRUE(waitUntil([&] { return gh.runs().filter("auth status").size() == 1; }));
+    QCoro::Task<> other = model.refresh();
+    await(std::move(signIn));
+    EXPECT_EQ(model.signInPhase(), SignInPhase::succeeded("octocat"));
+    await(std::move(other));
+}
+
 TEST(GitHubTokenSignIn, FailuresBecomeTheFailedPhase) {
     FakeGh gh;
     gh.reply("auth login", "", 1, "error validating token: HTTP 401: Bad credentials\n");
