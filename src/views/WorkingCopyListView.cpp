@@ -226,12 +226,9 @@ QWidget* WorkingCopyListView::makeSectionHeader(WorkingCopyListModel::Section se
     row->addStretch(1);
     const bool staged = section == WorkingCopyListModel::Section::Staged;
     auto* button = new QPushButton(staged ? tr("Unstage All") : tr("Stage All"), header);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
+    // Dimmed, not link-coloured, while an operation runs and it is disabled.
+    setLinkStyle(button);
     button->setFont(captionFont(button->font()));
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
-    button->setPalette(palette);
     row->addWidget(button, 0, Qt::AlignVCenter);
     connect(button, &QPushButton::clicked, this, [this, staged] {
         startModelTask(m_model, [staged](RepositoryModel& model) {

@@ -289,6 +289,12 @@ TEST(WorkingCopyListViewTest, StageAllWaitsForProgressButCheckboxesDoNot) {
     f.model->setActivity(QString("Fetching…"));
     EXPECT_FALSE(f.view->sectionButton(Section::Staged)->isEnabled());
     EXPECT_FALSE(f.view->sectionButton(Section::Changes)->isEnabled());
+    // Disabled, it is drawn dimmed, not in the link colour of a live link.
+    const QPalette palette = f.view->sectionButton(Section::Changes)->palette();
+    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::ButtonText),
+              palette.color(QPalette::Active, QPalette::Link));
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText),
+              palette.color(QPalette::Active, QPalette::Link));
     f.clickCheckbox("untracked-new.txt");
     ASSERT_TRUE(waitUntil([&] { return f.isListed("staged-new.txt"); }));
     f.model->setActivity(std::nullopt);
