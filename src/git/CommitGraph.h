@@ -14,7 +14,8 @@ namespace CommitGraph {
 using LaneSlots = QList<std::optional<QString>>;
 
 // One graph row per commit, in the commits' order (newest first, as `git log --date-order`
-// prints them). Reads only each commit's hash and parents.
+// prints them). Reads only each commit's hash and parents. A wide graph's rows are written in
+// parts on the global thread pool as well as on the calling thread.
 QList<GraphRow> layout(const QList<Commit>& commits);
 
 // The lowest free slot; when none is free, appends one (with colour 0, which the caller
