@@ -378,8 +378,9 @@ std::optional<Commit> readLogFields(const QStringView* fields, int count, NameTa
     commit.authorName = names->get(fields[2]);
     commit.authorEmail = names->get(fields[3]);
     commit.authorDate = dateFromSecondsField(fields[4]);
-    commit.committerName = names->get(fields[5]);
-    commit.committerEmail = names->get(fields[6]);
+    // Most commits are committed by their author: the same text, so the same shared string.
+    commit.committerName = fields[5] == fields[2] ? commit.authorName : names->get(fields[5]);
+    commit.committerEmail = fields[6] == fields[3] ? commit.authorEmail : names->get(fields[6]);
     commit.committerDate = dateFromSecondsField(fields[7]);
     commit.refs = parseDecorations(fields[8]);
     commit.treeHash = fields[9].toString();
