@@ -182,9 +182,9 @@ QList<Commit> parseLog(QStringView text) {
     if (parts < 2 || QThread::idealThreadCount() < 2)
         return parseLogRecords(text);
 
-    // Records have a fixed number of fields, so only counting terminators from the start finds
-    // where one ends (no text inside a record can pass for a record's start). Each part ends at
-    // the first record end past its share of the text.
+    // Records have a fixed number of fields, so counting terminators from the start finds where
+    // each one ends; guessing a record's start from the text nearby could be fooled by what a
+    // commit says. Each part ends at the first record end past its share of the text.
     std::vector<QStringView> pieces;
     qsizetype begin = 0, from = 0;
     int fields = 0;
