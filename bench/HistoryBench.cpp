@@ -1,4 +1,5 @@
 #include "BenchCommands.h"
+#include "BenchSupport.h"
 #include "SyntheticHistory.h"
 #include "git/GitClient.h"
 #include "git/GitError.h"
@@ -26,26 +27,11 @@
 // The two are interleaved so that drift of the machine hits both alike; the medians and their
 // ratio are printed, the ratio last.
 
+using namespace BenchSupport;
+
 namespace {
 constexpr int historyLimit = 5000;
 constexpr int rounds = 21;
-
-// The history loader's command over all refs.
-QStringList historyArguments() {
-    QStringList arguments{QStringLiteral("log"), QStringLiteral("--date-order"),
-                          QStringLiteral("--decorate=full")};
-    arguments << GitParser::historyFormatArguments() << QStringLiteral("-n")
-              << QString::number(historyLimit + 1) << QStringLiteral("--branches")
-              << QStringLiteral("--remotes") << QStringLiteral("--tags") << QStringLiteral("HEAD")
-              << QStringLiteral("--");
-    return arguments;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 QString anchorName(GraphSegment::Anchor anchor) {
     switch (anchor) {
@@ -105,30 +91,12 @@ int historyBench(const QStringList& arguments) {
     }
 
     QTemporaryDir scratch;
-    if (!repository) {
-        if (!scratch.isValid()) {
-            std::fprintf(stderr, "cannot create a temporary folder\n");
-            return 1;
-        }
-        QElapsedTimer made;
-        made.start();
-        try {
-            const SyntheticHistoryStats stats = writeSyntheticHistory(scratch.path());
-            std::printf("repository: generated in %.1f s: %d commits, %d merges, %d branches, %d remote "
-                        "branches, %d tags\n",
-                        made.elapsed() / 1000.0, stats.commits, stats.merges, stats.branches,
-                        stats.remoteBranches, stats.tags);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return 1;
-        }
-        repository = scratch.path();
-    } else {
-        std::printf("repository: %s\n", qPrintable(*repository));
-    }
+    repository = repositoryToMeasure(repository, scratch);
+    if (!repository)
+        return 1;
 
     const GitClient client(*repository);
-    const QStringList logArguments = historyArguments();
+    const QStringList logArguments = historyArguments(historyLimit);
     std::vector<double> bare, load;
     GitClient::History history;
     try {

@@ -1,5 +1,6 @@
 #include "../tests/support/Await.h"
 #include "BenchCommands.h"
+#include "BenchSupport.h"
 #include "model/RepositoryModel.h"
 
 #include <QDeadlineTimer>
@@ -26,34 +27,12 @@
 // REPO is cloned first and never changed; without it a repository of a few thousand files is made.
 // Last line: "refresh: median N ms, quiet processes Q".
 
+using namespace BenchSupport;
+
 namespace {
 
 constexpr int rounds = 15;
 constexpr int quietSeconds = 3;
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-bool git(const QString& directory, const QStringList& arguments, const QByteArray& input = {},
-         QString* output = nullptr) {
-    QProcess process;
-    process.setProgram(QStringLiteral("/usr/bin/git"));
-    process.setArguments(QStringList{QStringLiteral("-C"), directory} + arguments);
-    process.start();
-    if (!process.waitForStarted())
-        return false;
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    if (output)
-        *output = QString::fromUtf8(process.readAllStandardOutput());
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 // Keeps the event loop turning while git runs in another process, as it would in the program.
 bool gitWhileServing(const QString& directory, const QStringList& arguments) {
@@ -144,7 +123,7 @@ int refreshBench(const QStringList& arguments) {
     // Commits made by the benchmark need an author whatever the machine's configuration.
     git(work, {QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Bench")});
     git(work, {QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("bench@example.com")});
-    QString fileCount;
+    QByteArray fileCount;
     git(work, {QStringLiteral("ls-files")}, {}, &fileCount);
 
     const QString traceFile = scratch.filePath(QStringLiteral("trace.json"));
@@ -236,7 +215,7 @@ int refreshBench(const QStringList& arguments) {
         return median(d);
     };
     std::printf("repository: %lld files, %lld commits loaded\n",
-                static_cast<long long>(fileCount.count(QLatin1Char('\n'))),
+                static_cast<long long>(fileCount.count('\n')),
                 static_cast<long long>(model->commits().size()));
     std::printf("baseline (direct reload): working copy %.1f ms, refs+history+working copy %.1f ms\n",
                 median(baselineFile), median(baselineCommit));

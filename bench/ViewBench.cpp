@@ -1,4 +1,5 @@
 #include "BenchCommands.h"
+#include "BenchSupport.h"
 #include "SyntheticHistory.h"
 #include "git/GitClient.h"
 #include "git/GitError.h"
@@ -38,27 +39,11 @@
 //  (d) resident memory before and after the load.
 // Last line: "view: first rows ratio R, frame median A ms max B ms, search C ms".
 
+using namespace BenchSupport;
+
 namespace {
 constexpr int rounds = 21;
 constexpr int searchRepeats = 9;
-
-// The model's history command over all refs (its limit and one more, to see a cut).
-QStringList historyArguments(int limit) {
-    QStringList arguments{QStringLiteral("log"), QStringLiteral("--date-order"),
-                          QStringLiteral("--decorate=full")};
-    arguments << GitParser::historyFormatArguments() << QStringLiteral("-n") << QString::number(limit + 1)
-              << QStringLiteral("--branches") << QStringLiteral("--remotes") << QStringLiteral("--tags")
-              << QStringLiteral("HEAD") << QStringLiteral("--");
-    return arguments;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 double maximum(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
@@ -148,27 +133,9 @@ int viewBench(const QStringList& arguments) {
     }
 
     QTemporaryDir scratch;
-    if (!repository) {
-        if (!scratch.isValid()) {
-            std::fprintf(stderr, "cannot create a temporary folder\n");
-            return 1;
-        }
-        QElapsedTimer made;
-        made.start();
-        try {
-            const SyntheticHistoryStats stats = writeSyntheticHistory(scratch.path());
-            std::printf("repository: generated in %.1f s: %d commits, %d merges, %d branches, %d remote "
-                        "branches, %d tags\n",
-                        made.elapsed() / 1000.0, stats.commits, stats.merges, stats.branches,
-                        stats.remoteBranches, stats.tags);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return 1;
-        }
-        repository = scratch.path();
-    } else {
-        std::printf("repository: %s\n", qPrintable(*repository));
-    }
+    repository = repositoryToMeasure(repository, scratch);
+    if (!repository)
+        return 1;
     std::fflush(stdout);
 
     // (d) Memory: an empty window first, then the same window with the history loaded and shown.

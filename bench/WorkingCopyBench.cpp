@@ -1,5 +1,6 @@
 #include "../tests/support/Await.h"
 #include "BenchCommands.h"
+#include "BenchSupport.h"
 #include "git/GitClient.h"
 #include "model/RepositoryModel.h"
 #include "views/WorkingCopyListModel.h"
@@ -27,36 +28,14 @@
 // Each is the ratio of the medians over several rounds. Last line:
 // "working copy: load ratio R, stage ratio S".
 
+using namespace BenchSupport;
+
 namespace {
 
 constexpr int generatedFiles = 20000;
 constexpr int changedFiles = 10000;
 constexpr int loadRounds = 15;
 constexpr int stageRounds = 25;
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-bool git(const QString& directory, const QStringList& arguments, const QByteArray& input = {},
-         QByteArray* output = nullptr) {
-    QProcess process;
-    process.setProgram(QStringLiteral("/usr/bin/git"));
-    process.setArguments(QStringList{QStringLiteral("-C"), directory} + arguments);
-    process.start();
-    if (!process.waitForStarted())
-        return false;
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    if (output)
-        *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 bool makeRepository(const QString& path, int files) {
     if (!git(path,
