@@ -60,8 +60,10 @@ TimelineEntry::TimelineEntry(const QString& author, const QDateTime& date, const
     if (badge) {
         m_badge = plainLabel(badge->text, callout, bubble);
         QPalette palette = m_badge->palette();
-        palette.setColor(QPalette::WindowText,
-                         badge->color ? systemColor(*badge->color, palette) : secondaryTextColor(palette));
+        const QColor color = badge->color ? systemColor(*badge->color, palette) : secondaryTextColor(palette);
+        // On the conversation's text background the label draws with the Text role.
+        palette.setColor(QPalette::WindowText, color);
+        palette.setColor(QPalette::Text, color);
         m_badge->setPalette(palette);
         header->addWidget(m_badge);
     }

@@ -5,6 +5,7 @@
 #include "github/gui/PullRequestCommitList.h"
 #include "github/gui/PullRequestRow.h"
 #include "github/gui/SegmentedPicker.h"
+#include "github/gui/TimelineEntry.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
 #include "platform/gui/MarkdownLabel.h"
@@ -589,4 +590,16 @@ TEST_F(PullRequestDetailViewTest, AViewClosedWhileGhRunsIsLeftAlone) {
     view.reset();
     ASSERT_TRUE(waitUntil([&] { return runsOf({u"pr"_s, u"diff"_s}) == 1; }));
     spinFor(200);
+}
+
+TEST(TimelineEntry, AReviewBadgeKeepsItsColourOnTheConversationsTextBackground) {
+    // The conversation page has the text background, where labels draw with the Text role.
+    QWidget page;
+    page.setBackgroundRole(QPalette::Base);
+    TimelineEntry approved(u"octo"_s, QDateTime::currentDateTimeUtc(), u"Looks good"_s,
+                           TimelineBadge{u"approved"_s, SystemColor::Green}, &page);
+    const QLabel* badge = approved.badgeLabel();
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->palette().color(badge->foregroundRole()),
+              systemColor(SystemColor::Green, badge->palette()));
 }
