@@ -130,13 +130,17 @@ void RepositoryModel::setHistoryItems(const QList<HistoryItem>& value) {
 void RepositoryModel::assignHistory(QList<Commit> commits, QList<GraphRow> graph, QList<HistoryItem> items) {
     // All three are stored before anyone hears of the change: a view that repaints on one
     // signal must never find the other two lists still holding the previous history.
-    const bool commitsChanged = m_commits != commits;
+    if (m_commits == commits) {
+        // The graph and the rows follow from the commits alone: keeping the lists held already
+        // spares a wide graph's comparison here and in every view that compares its copy.
+        emit historyItemsChanged();
+        return;
+    }
     const bool graphChanged = m_graph != graph;
     m_commits = std::move(commits);
     m_graph = std::move(graph);
     m_historyItems = std::move(items);
-    if (commitsChanged)
-        emit this->commitsChanged();
+    emit this->commitsChanged();
     if (graphChanged)
         emit this->graphChanged();
     emit historyItemsChanged();
