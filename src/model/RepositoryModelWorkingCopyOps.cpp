@@ -1,3 +1,4 @@
+#include "git/GitParser.h"
 #include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
 
@@ -26,6 +27,34 @@ QCoro::Task<bool> hasHeadCommit(GitClient git) {
         // Unknown: keep the first failure rather than risk the fallback.
         co_return true;
     }
+}
+
+// The message for untracked items that a clean left in place; empty when none is left.
+QString untrackedLeftMessage(const QString& statusOutput) {
+    QStringList left;
+    const QList<WorkingCopyItem> items = GitParser::parseStatus(statusOutput);
+    for (const WorkingCopyItem& item : items)
+        if (item.area == WorkingCopyItem::Area::Untracked)
+            left.append(u"“"_s + item.path + u"”"_s);
+    if (left.isEmpty())
+        return QString();
+    const QString what = left.size() == 1
+                             ? left.first()
+                             : QString::number(left.size()) + u" items ("_s + left.join(u", "_s) + u")"_s;
+    return u"Could not delete "_s + what +
+           u". A folder that is a Git repository of its own is not deleted by discarding."_s;
+}
+
+// git clean skips an untracked folder that is a repository of its own and still exits 0, so
+// what is still untracked afterwards is reported instead of passing as deleted.
+QCoro::Task<> failForUntrackedLeft(GitClient git, QStringList untracked) {
+    const QStringList status{u"status"_s, u"--porcelain=v1"_s, u"-z"_s, u"--untracked-files=all"_s};
+    const QStringList arguments = withPaths(status, untracked);
+    const QSet<int> success{0};
+    const QString output = co_await git.runPaths(arguments, std::nullopt, success);
+    const QString message = untrackedLeftMessage(output);
+    if (!message.isEmpty())
+        throw GitError(message);
 }
 
 QString commitMessage(const QString& subject, const QString& body) {
@@ -136,6 +165,7 @@ QCoro::Task<> RepositoryModel::discard(QList<WorkingCopyItem> items) {
         if (!untracked.isEmpty()) {
             const QStringList clean = withPaths({u"clean"_s, u"-f"_s, u"-q"_s}, untracked);
             co_await runGit(clean);
+            co_await failForUntrackedLeft(git(), untracked);
         }
     };
     co_await performOperation(std::nullopt, Reloads::WorkingCopy, work);

@@ -130,6 +130,27 @@ TEST_F(WorkingCopyOperationsTest, DiscardRestoresThenCleansLiterally) {
     EXPECT_TRUE(activities.isEmpty());
 }
 
+TEST_F(WorkingCopyOperationsTest, DiscardSaysWhenAnUntrackedRepositoryIsLeftInPlace) {
+    // git clean -f skips a nested repository and still succeeds; the user must hear of it.
+    repo.write(QStringLiteral("sub/work.txt"), "precious\n");
+    const QString nested = repo.filePath(QStringLiteral("sub"));
+    runGit(nested, {QStringLiteral("init"), QStringLiteral("-q")});
+    runGit(nested, {QStringLiteral("add"), QStringLiteral("work.txt")});
+    runGit(nested,
+           {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("nested")});
+    repo.write(QStringLiteral("loose.txt"), "l\n");
+
+    await(model->discard(
+        {item(QStringLiteral("sub/"), Untracked), item(QStringLiteral("loose.txt"), Untracked)}));
+    ASSERT_TRUE(model->operationError());
+    EXPECT_TRUE(model->operationError()->contains(QStringLiteral("“sub/”")))
+        << model->operationError()->toStdString();
+    EXPECT_FALSE(model->operationError()->contains(QStringLiteral("loose.txt")));
+    EXPECT_EQ(read(repo, QStringLiteral("sub/work.txt")), "precious\n"); // never deleted
+    EXPECT_FALSE(QFile::exists(repo.filePath(QStringLiteral("loose.txt"))));
+    EXPECT_EQ(status(repo), QStringList{QStringLiteral("?? sub/")});
+}
+
 TEST_F(WorkingCopyOperationsTest, UnstageFallsBackToRemovalOnlyBeforeTheFirstCommit) {
     TempRepo unborn;
     auto fresh = makeModel(std::nullopt, &unborn);
