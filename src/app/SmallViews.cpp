@@ -380,8 +380,17 @@ RefBadgeList::RefBadgeList(QList<GitRef> refs, int limit, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(int(spacing));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Narrower than its badges only when the space runs out, so that the labels beside it stay whole.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     rebuild();
+}
+
+QSize RefBadgeList::minimumSizeHint() const {
+    const QSize natural = sizeHint();
+    if (m_refs.isEmpty())
+        return natural;
+    const int least = qCeil(BadgeLabel::badgeSize(QStringLiteral("…"), font()).width()) + 1;
+    return {qMin(natural.width(), least), natural.height()};
 }
 
 void RefBadgeList::setRefs(const QList<GitRef>& refs) {

@@ -143,6 +143,8 @@ public:
     void setRefs(const QList<GitRef>& refs);
     const QList<GitRef>& refs() const { return m_refs; }
     int limit() const { return m_limit; }
+    // A squeezed row shortens its badges, down to one badge of just "…".
+    QSize minimumSizeHint() const override;
 
     static constexpr qreal spacing = 3;
     // "+n" for the refs beyond the limit, or empty when all fit.

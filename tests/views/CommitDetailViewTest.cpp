@@ -342,6 +342,40 @@ TEST(CommitMetadataView, RowsAndAvatars) {
     EXPECT_EQ(CommitMetadataView(people, {}).avatars().size(), 1);
 }
 
+// In a narrow detail column the ref badges give way before the row labels: no label is cut.
+TEST(CommitMetadataView, ANarrowColumnShortensTheBadgesNotTheLabels) {
+    Commit commit;
+    commit.hash = QString(40, u'a');
+    commit.treeHash = QString(40, u'b');
+    commit.parents = {QString(40, u'c')};
+    commit.authorName = commit.committerName = u"QA Four"_s;
+    commit.authorEmail = commit.committerEmail = u"qa@example.com"_s;
+    commit.authorDate = commit.committerDate = QDateTime::currentDateTimeUtc();
+    commit.refs = {*GitRef::fromFullName(u"refs/heads/feature"_s),
+                   *GitRef::fromFullName(u"refs/tags/v1.0"_s)};
+    QWidget column;
+    auto& view = *new CommitMetadataView(commit, {}, &column);
+    column.show();
+    QList<QLabel*> titles;
+    int titleWidth = 0;
+    for (QLabel* label : view.findChildren<QLabel*>())
+        if (label->text() == u"Committer Date"_s || label->text() == u"Refs"_s) {
+            titles << label;
+            titleWidth = qMax(titleWidth, label->sizeHint().width());
+        }
+    ASSERT_EQ(titles.size(), 2);
+    auto* badges = view.findChild<RefBadgeList*>();
+    ASSERT_NE(badges, nullptr);
+    const int avatar = view.avatars().first()->parentWidget()->width();
+    // Room for the labels, the elided values and the avatar, but not for both badges.
+    view.setGeometry(0, 0, titleWidth + 10 + 40 + 16 + avatar, view.sizeHint().height());
+    QApplication::processEvents();
+    for (QLabel* title : titles)
+        EXPECT_GE(title->width(), title->sizeHint().width()) << title->text().toStdString();
+    EXPECT_LT(badges->width(), badges->sizeHint().width());
+    EXPECT_LE(badges->geometry().right(), view.width());
+}
+
 TEST(CommitMetadataView, DatesCarrySecondsAndTheZoneInTheUsersLocale) {
     const QDateTime date(QDate(2024, 3, 15), QTime(14, 5, 9), Qt::UTC);
     EXPECT_EQ(CommitMetadataView::formatDate(date), u"March 15, 2024 2:05:09 PM UTC"_s);
