@@ -22,6 +22,14 @@ QCoro::Task<QString> currentSelector(GitClient git, QString hash) {
     throw GitError(stashGoneMessage);
 }
 
+// How many stashes there are; git stash push exits 0 also when it saved nothing.
+QCoro::Task<qsizetype> stashCount(GitClient git) {
+    const QStringList arguments{u"stash"_s, u"list"_s, u"--format=%H"_s};
+    const QSet<int> success{0};
+    const QString output = co_await git.run(arguments, std::nullopt, success);
+    co_return output.split(u'\n', Qt::SkipEmptyParts).size();
+}
+
 } // namespace
 
 QCoro::Task<> RepositoryModel::createStash(QString message, bool includeUntracked) {
@@ -32,7 +40,18 @@ QCoro::Task<> RepositoryModel::createStash(QString message, bool includeUntracke
     const QString trimmed = message.trimmed();
     if (!trimmed.isEmpty())
         arguments << u"-m"_s << trimmed;
-    const OperationWork work = gitWork(this, arguments);
+    const OperationWork work = [this, arguments, includeUntracked]() -> QCoro::Task<> {
+        const GitClient client = git();
+        const qsizetype before = co_await stashCount(client);
+        co_await runGit(arguments);
+        const qsizetype after = co_await stashCount(client);
+        if (after > before)
+            co_return;
+        QString nothingSaved = u"No local changes to save."_s;
+        if (!includeUntracked)
+            nothingSaved += u" Untracked files are stashed only with “Include untracked files”."_s;
+        throw GitError(nothingSaved);
+    };
     co_await performOperation(u"Stashing…"_s, Reloads::All, work);
 }
 

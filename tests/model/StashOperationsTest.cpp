@@ -64,6 +64,25 @@ TEST_F(StashOperationsTest, CreateStashBuildsItsArguments) {
     EXPECT_EQ(activities, QStringList(4, QStringLiteral("Stashing…")));
 }
 
+TEST_F(StashOperationsTest, AStashThatSavesNothingIsReported) {
+    // git stash push succeeds without saving anything when only untracked files are left out.
+    repo.write(QStringLiteral("new.txt"), "untracked\n");
+    await(model->createStash(QString(), false));
+    ASSERT_TRUE(model->operationError());
+    EXPECT_EQ(
+        *model->operationError(),
+        QStringLiteral("No local changes to save. Untracked files are stashed only with “Include untracked "
+                       "files”."));
+    EXPECT_TRUE(stashMessages().isEmpty());
+    EXPECT_TRUE(QFile::exists(repo.filePath(QStringLiteral("new.txt"))));
+
+    model->setOperationError(std::nullopt);
+    await(model->createStash(QString(), true));
+    EXPECT_FALSE(model->operationError());
+    EXPECT_EQ(stashMessages().size(), 1);
+    EXPECT_FALSE(QFile::exists(repo.filePath(QStringLiteral("new.txt"))));
+}
+
 TEST_F(StashOperationsTest, PopRemovesTheStashAndApplyKeepsIt) {
     stashOutside("older\n", QStringLiteral("older"));
     stashOutside("newer\n", QStringLiteral("newer"));
