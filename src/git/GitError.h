@@ -2,6 +2,7 @@
 
 #include <QException>
 #include <QString>
+#include <exception>
 
 // The one error of child-process failures. It carries only the message the user sees.
 // Deriving from QException lets it cross QtConcurrent::run into the awaiting coroutine intact.
@@ -20,3 +21,10 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// The text the user sees for a failure: a GitError's message, else the exception's own text.
+inline QString errorText(const std::exception& error) {
+    if (const auto* gitError = dynamic_cast<const GitError*>(&error))
+        return gitError->message();
+    return QString::fromUtf8(error.what());
+}

@@ -101,10 +101,8 @@ QCoro::Task<> AppState::openRepository(QString folder) {
         const QStringList gitArguments{u"rev-parse"_s, u"--show-toplevel"_s};
         const GitClient probe(folder);
         output = co_await probe.run(gitArguments, std::nullopt, onlyZero);
-    } catch (const GitError& error) {
-        failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = errorText(error);
     }
     if (!guard)
         co_return;

@@ -58,12 +58,6 @@ template<typename T> bool assign(T& field, const T& value) {
     return true;
 }
 
-QString errorText(const std::exception& error) {
-    if (const auto* gitError = dynamic_cast<const GitError*>(&error))
-        return gitError->message();
-    return QString::fromUtf8(error.what());
-}
-
 QString realPathOrSelf(const QString& path) {
     char resolved[PATH_MAX];
     if (::realpath(QFile::encodeName(path).constData(), resolved))

@@ -182,10 +182,8 @@ QCoro::Task<> CommitDetailView::load() {
             co_return;
         m_files->setChanges(changes);
         updateSummary();
-    } catch (const GitError& error) {
-        failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = errorText(error);
     }
     if (!self || !failure)
         co_return;

@@ -66,10 +66,8 @@ QCoro::Task<> DiffFetcher::run(int file, FileChange change, quint64 generation) 
     try {
         QCoro::Task<QList<DiffLine>> task = fetch(change);
         lines = co_await std::move(task);
-    } catch (const GitError& error) {
-        failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = errorText(error);
     }
     if (!self)
         co_return;

@@ -129,10 +129,8 @@ QCoro::Task<> TreeBrowserView::loadContents() {
     try {
         QCoro::Task<QString> reading = model->fileContents(*m_selection, m_hash);
         text = co_await std::move(reading);
-    } catch (const GitError& error) {
-        text = error.message();
     } catch (const std::exception& error) {
-        text = QString::fromUtf8(error.what());
+        text = errorText(error);
     }
     // Only the read of the file still selected may fill the pane.
     if (!self || generation != m_contentsGeneration)

@@ -176,10 +176,8 @@ void GitHubAccountSettingsView::useForGit() {
             co_await account->configureGitCredentialHelper();
             message = tr("Git will now use your GitHub account for HTTPS remotes on ") +
                       QString(GitHubAccountModel::gitHubHost) + QStringLiteral(".");
-        } catch (const GitError& error) {
-            message = error.message();
         } catch (const std::exception& error) {
-            message = QString::fromUtf8(error.what());
+            message = errorText(error);
         }
         if (self)
             self->setMessage(message);
@@ -192,10 +190,8 @@ void GitHubAccountSettingsView::confirmSignOut() {
         std::optional<QString> failure;
         try {
             co_await account->signOut();
-        } catch (const GitError& error) {
-            failure = error.message();
         } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+            failure = errorText(error);
         }
         if (failure && self)
             self->setMessage(failure);
