@@ -10,6 +10,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +148,9 @@ HistoryListView::HistoryListView(std::shared_ptr<RepositoryModel> model, QWidget
             selectCommit(item->hash);
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, &HistoryListView::showContextMenu);
+    // Rows come and go with reloads and searches; the selected one is marked again each time.
+    connect(m_listModel, &QAbstractItemModel::rowsInserted, this, &HistoryListView::markSelectedRow);
+    connect(m_listModel, &QAbstractItemModel::modelReset, this, &HistoryListView::markSelectedRow);
 
     RepositoryModel* m = m_model.get();
     // The model assigns commits, graph and items before it announces the items.
@@ -217,7 +221,27 @@ void HistoryListView::updateGraphWidth() {
 
 void HistoryListView::updateSelection() {
     m_delegate->setSelectedHash(m_model->selectedCommitHash());
+    markSelectedRow();
     m_list->viewport()->update();
+}
+
+void HistoryListView::markSelectedRow() {
+    // The delegate draws the selection from the model's hash; the list's own selection carries it
+    // only so that assistive technology reads the selected row as selected. The user never
+    // selects through the list itself (its selection mode is none), and nothing scrolls here.
+    QItemSelectionModel* selection = m_list->selectionModel();
+    if (!selection)
+        return;
+    const auto hash = m_model->selectedCommitHash();
+    const int row = hash ? m_listModel->rowOfHash(*hash) : -1;
+    if (row < 0) {
+        if (selection->hasSelection())
+            selection->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_listModel->index(row);
+    if (selection->selectedIndexes() != QModelIndexList{index})
+        selection->select(index, QItemSelectionModel::ClearAndSelect);
 }
 
 void HistoryListView::selectCommit(const QString& hash) {

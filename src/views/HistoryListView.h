@@ -74,6 +74,7 @@ private:
     void updateContentState();
     void updateGraphWidth();
     void updateSelection();
+    void markSelectedRow();
     void showContextMenu(const QPoint& position);
 
     std::shared_ptr<RepositoryModel> m_model;

@@ -12,6 +12,7 @@
 #include "views/CommitRowDelegate.h"
 #include "views/HistoryListModel.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -337,4 +338,51 @@ TEST(HistoryListView, TheCountBadgeNamesTheRefsBeyondFour) {
     EXPECT_EQ(names.split(QStringLiteral(", ")).size(), 4);
     EXPECT_TRUE(QToolTip::text().contains(names)) << QToolTip::text().toStdString();
     QToolTip::hideText();
+}
+
+// Assistive technology reads the selected commit's row as selected, and only that row, through
+// clicks, keys, searches and reloads that replace the rows.
+TEST(HistoryListView, RowsReportTheirSelectedStateToAccessibility) {
+    Fixture f(30);
+    // The rows whose accessible cells say they are selected. Without a screen reader Qt sends no
+    // change events to its cached cells, so each look starts from a fresh interface.
+    auto selectedRows = [&] {
+        QList<int> rows;
+        if (QAccessibleInterface* stale = QAccessible::queryAccessibleInterface(f.list()))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(stale));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list());
+        QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+        EXPECT_NE(table, nullptr);
+        for (int row = 0; table && row < f.rows()->rowCount(); ++row)
+            if (QAccessibleInterface* cell = table->cellAt(row, 0); cell && cell->state().selected)
+                rows << row;
+        return rows;
+    };
+    f.model->setSelectedCommitHash(std::nullopt);
+    EXPECT_TRUE(selectedRows().isEmpty());
+
+    f.clickRow(5);
+    ASSERT_EQ(f.selected(), f.rows()->item(5)->hash);
+    EXPECT_EQ(selectedRows(), QList<int>{5});
+    f.key(Qt::Key_Down);
+    EXPECT_EQ(selectedRows(), QList<int>{f.rows()->rowOfHash(f.selected())});
+
+    // A search keeps the selected commit marked in its own row; one without it marks nothing.
+    f.view->searchField()->setText(f.rows()->commit(f.rows()->rowOfHash(f.selected()))->subject);
+    EXPECT_EQ(selectedRows(), QList<int>{f.rows()->rowOfHash(f.selected())});
+    f.view->searchField()->setText(QStringLiteral("nothing matches"));
+    EXPECT_TRUE(selectedRows().isEmpty());
+    f.view->searchField()->clear();
+    EXPECT_EQ(selectedRows(), QList<int>{f.rows()->rowOfHash(f.selected())});
+
+    // A new commit on top replaces the rows: the same commit stays marked, lower down.
+    const int before = f.rows()->rowOfHash(f.selected());
+    f.repo.commitFile(QStringLiteral("new.txt"), "new\n", QStringLiteral("Newest"));
+    await(f.model->loadHistory());
+    const int after = f.rows()->rowOfHash(f.selected());
+    EXPECT_GT(after, before);
+    EXPECT_EQ(selectedRows(), QList<int>{after});
+
+    f.model->setSelectedCommitHash(std::nullopt);
+    EXPECT_TRUE(selectedRows().isEmpty());
 }
