@@ -316,6 +316,15 @@ Refs parseRefs(QStringView text) {
     return refs;
 }
 
+namespace {
+// The pairs git prints for a path with unmerged index entries.
+bool isUnmerged(QChar x, QChar y) {
+    if (x == u'U' || y == u'U')
+        return true;
+    return (x == u'A' && y == u'A') || (x == u'D' && y == u'D');
+}
+} // namespace
+
 QList<WorkingCopyItem> parseStatus(QStringView text) {
     QList<QStringView> entries;
     forEachPiece(text, QChar(u'\0'), [&](QStringView entry) { entries.append(entry); });
@@ -342,6 +351,11 @@ QList<WorkingCopyItem> parseStatus(QStringView text) {
 
         if (x == u'?') {
             items.append({path, std::nullopt, ChangeStatus::Untracked, WorkingCopyItem::Area::Untracked});
+            continue;
+        }
+        // A conflict is one unresolved path, not a staged change: staging it marks it resolved.
+        if (isUnmerged(x, y)) {
+            items.append({path, std::nullopt, ChangeStatus::Unmerged, WorkingCopyItem::Area::Unstaged});
             continue;
         }
         if (isChange(x))

@@ -108,6 +108,10 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(WorkingCopyItem item) {
         arguments << item.path;
         break;
     case WorkingCopyItem::Area::Unstaged:
+        // A conflict compares the work tree with our side: the combined diff of all sides
+        // has two marker columns, which a unified diff does not.
+        if (item.status == ChangeStatus::Unmerged)
+            arguments << u"-2"_s;
         arguments << u"--"_s << item.path;
         break;
     case WorkingCopyItem::Area::Untracked:
