@@ -129,11 +129,12 @@ QString firstCapture(const QString& text, const QString& pattern) {
 } // namespace
 
 QCoro::Task<> GitHubAccountModel::refresh() {
+    // Every refresh counts, also one that needs no gh: a sign-in waits for its own to be written.
+    const quint64 generation = ++m_refreshGeneration;
     if (!m_cli) {
         setStatus(Status::ghMissing());
         co_return;
     }
-    const quint64 generation = ++m_refreshGeneration;
     if (m_olderStatusForm) {
         co_await refreshWithOlderForm(generation);
         co_return;
@@ -462,12 +463,15 @@ QCoro::Task<> GitHubAccountModel::finishSignIn(bool configureGit) {
         }
     }
     // A refresh started meanwhile (the settings window opening) makes ours write nothing; ask
-    // again until the answer is ours, so the success names the login.
+    // again until the answer is ours, so the success names the login. A few rounds at most:
+    // refreshes that keep overtaking ours must not keep the sign-in from ending.
+    constexpr int maximumRounds = 3;
     quint64 ours = 0;
+    int round = 0;
     do {
         ours = self->m_refreshGeneration + 1;
         co_await self->refresh();
-    } while (self && self->m_refreshGeneration != ours);
+    } while (self && self->m_refreshGeneration != ours && ++round < maximumRounds);
     if (!self)
         co_return;
     const Status::Kind kind = self->m_status.kind();

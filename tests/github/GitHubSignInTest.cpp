@@ -142,6 +142,17 @@ TEST(GitHubTokenSignIn, ASuccessNamesTheLoginWhenAnotherRefreshOvertakesItsOwn) 
     await(std::move(other));
 }
 
+TEST(GitHubFinishSignIn, EndsWithoutGh) {
+    // Without gh the status query writes its verdict at once; finishing must still end.
+    for (const bool configureGit : {false, true}) {
+        SCOPED_TRACE(configureGit ? "configuring Git" : "not configuring Git");
+        GitHubAccountModel model{std::optional<GitHubCLI>()};
+        await(model.finishSignIn(configureGit));
+        EXPECT_EQ(model.signInPhase(), SignInPhase::succeeded(QString()));
+        EXPECT_EQ(model.status(), Status::ghMissing());
+    }
+}
+
 TEST(GitHubTokenSignIn, FailuresBecomeTheFailedPhase) {
     FakeGh gh;
     gh.reply("auth login", "", 1, "error validating token: HTTP 401: Bad credentials\n");
