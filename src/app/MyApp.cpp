@@ -69,11 +69,7 @@ void MyApp::openWindow(const QString& identifier) {
         }
         window = m_settingsWindow;
     }
-    if (!window)
-        return;
-    window->show();
-    window->raise();
-    window->activateWindow();
+    WindowOpener::bringToFront(window);
 }
 
 void MyApp::showHelp(HelpTopic topic) {

@@ -197,4 +197,17 @@ TEST(Menus, HelpOpensTheHelpWindowOnItsTopic) {
     menuEntry(*app.helpMenu(), "Resolving Conflicts")->trigger();
     EXPECT_EQ(state->helpTopic(), HelpTopic::Conflicts);
     EXPECT_EQ(app.helpWindow(), window) << "an open help window is brought to the front, not duplicated";
+
+    // A minimised help window comes back and is the active one; a maximised one stays maximised.
+    for (const Qt::WindowStates before :
+         {Qt::WindowStates(Qt::WindowNoState), Qt::WindowStates(Qt::WindowMaximized)}) {
+        window->setWindowState(before | Qt::WindowMinimized);
+        app.mainWindow()->show();
+        app.mainWindow()->activateWindow();
+        ASSERT_TRUE(window->isMinimized());
+        menuEntry(*app.helpMenu(), "Pindrel Help")->trigger();
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_EQ(window->isMaximized(), before == Qt::WindowMaximized);
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
+    }
 }
