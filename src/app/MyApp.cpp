@@ -9,6 +9,7 @@
 #include "help/gui/HelpView.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
+#include "platform/PlatformText.h"
 #include "platform/gui/Clipboard.h"
 
 #include <QAction>
@@ -132,7 +133,10 @@ void MyApp::rebuildOpenRecentMenu() {
 void MyApp::helpCommands(QMenu* menu) {
     QAction* help = menu->addAction(tr("Pindrel Help"));
     help->setObjectName(QStringLiteral("pindrelHelp"));
-    help->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
+    QList<QKeySequence> helpKeys;
+    for (const QString& keys : PlatformText::helpShortcuts())
+        helpKeys << QKeySequence(keys, QKeySequence::PortableText);
+    help->setShortcuts(helpKeys);
     connect(help, &QAction::triggered, this, [this] { showHelp(m_appState->helpTopic()); });
     menu->addSeparator();
     const std::pair<QString, HelpTopic> topics[] = {

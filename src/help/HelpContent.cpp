@@ -46,11 +46,21 @@ struct Row {
     const char* action;
     const char* command; // the bound QAction's object name, or empty
 };
+QString keysText(const char* glyphs) {
+    const QString keys = QString::fromUtf8(glyphs);
+#ifndef Q_OS_MACOS
+    // Off the Mac the help is bound to other keys than ⌘? would read as; the row lists them all.
+    if (keys == QStringLiteral("⌘?"))
+        return PlatformText::helpShortcuts().join(QStringLiteral(", "));
+#endif
+    return PlatformText::shortcut(keys);
+}
+
 HelpBlock shortcuts(std::initializer_list<Row> rows) {
     HelpBlock result;
     result.kind = Kind::Shortcuts;
     for (const Row& row : rows)
-        result.shortcuts << HelpShortcut{PlatformText::shortcut(QString::fromUtf8(row.keys)),
+        result.shortcuts << HelpShortcut{keysText(row.keys),
                                          QCoreApplication::translate("HelpContent", row.action),
                                          QString::fromLatin1(row.command)};
     return result;

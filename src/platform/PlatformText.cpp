@@ -142,6 +142,14 @@ QString shortcut(const QString& glyphs) {
 #endif
 }
 
+QStringList helpShortcuts() {
+#ifdef Q_OS_MACOS
+    return {QStringLiteral("Ctrl+?")};
+#else
+    return {QStringLiteral("Ctrl+Shift+/"), QStringLiteral("F1")};
+#endif
+}
+
 QString text(const QString& macText) {
 #ifdef Q_OS_MACOS
     return macText;

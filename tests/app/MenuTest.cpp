@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace apptest;
 
@@ -53,8 +54,30 @@ TEST(Menus, ItemsAndShortcuts) {
     EXPECT_EQ(menuEntry(*app.fileMenu(), "Open Repository…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(menuEntry(*app.fileMenu(), "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     EXPECT_EQ(menuEntry(*app.fileMenu(), "Quit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EXPECT_EQ(menuEntry(*app.helpMenu(), "Pindrel Help")->shortcut(),
-              QKeySequence(Qt::CTRL | Qt::Key_Question));
+#ifndef Q_OS_MACOS
+    EXPECT_EQ(
+        menuEntry(*app.helpMenu(), "Pindrel Help")->shortcuts(),
+        QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash), QKeySequence(Qt::Key_F1)}));
+#endif
+}
+
+// Ctrl+? reaches the program as Ctrl+Shift+/ from most keyboards; that and F1 open the help.
+TEST(Menus, TheHelpKeysOpenTheHelp) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> presses[] = {
+        {Qt::Key_Slash, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_F1, Qt::NoModifier},
+    };
+    for (const auto& [key, modifiers] : presses) {
+        MyApp app;
+        app.appState()->setHelpTopic(HelpTopic::Stashes);
+        app.mainWindow()->show();
+        app.mainWindow()->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == app.mainWindow(); }));
+        QTest::keyClick(app.mainWindow(), key, modifiers);
+        ASSERT_NE(app.helpWindow(), nullptr) << QKeySequence(key | modifiers).toString().toStdString();
+        EXPECT_TRUE(app.helpWindow()->isVisible());
+        EXPECT_EQ(app.appState()->helpTopic(), HelpTopic::Stashes);
+    }
 }
 
 TEST(Menus, RepositoryMenuEnabling) {

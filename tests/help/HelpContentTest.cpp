@@ -85,7 +85,7 @@ TEST(HelpContentTest, TheShortcutsTopicIsThreeTablesAndNoProse) {
                                               {"↑ ↓", "Move through the commit list", ""},
                                               {"Double-click", "Stage or unstage a file", ""}}));
     EXPECT_EQ(tables[2], (QList<HelpShortcut>{{"Ctrl+,", "Settings (GitHub account)", "settings"},
-                                              {"Ctrl+?", "Pindrel Help", "pindrelHelp"}}));
+                                              {"Ctrl+Shift+/, F1", "Pindrel Help", "pindrelHelp"}}));
 #endif
 }
 

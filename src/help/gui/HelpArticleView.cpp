@@ -138,9 +138,15 @@ QString HelpBlockView::shownKeys(const HelpShortcut& row) {
     if (!row.command.isEmpty()) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             const auto actions = window->findChildren<QAction*>(row.command);
-            for (QAction* action : actions)
-                if (!action->shortcut().isEmpty())
-                    return action->shortcut().toString(QKeySequence::NativeText);
+            for (QAction* action : actions) {
+                // Every binding of the action, as a menu would write each one.
+                QStringList keys;
+                for (const QKeySequence& shortcut : action->shortcuts())
+                    if (!shortcut.isEmpty())
+                        keys << shortcut.toString(QKeySequence::NativeText);
+                if (!keys.isEmpty())
+                    return keys.join(QStringLiteral(", "));
+            }
             const auto shortcuts = window->findChildren<QShortcut*>(row.command);
             for (QShortcut* shortcut : shortcuts)
                 if (!shortcut->key().isEmpty())

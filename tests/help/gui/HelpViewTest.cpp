@@ -219,8 +219,10 @@ TEST(HelpViewTest, ShortcutRowsShowTheKeysOfTheBoundActions) {
             }
             auto* action = app.mainWindow()->findChild<QAction*>(shortcut.command);
             ASSERT_NE(action, nullptr) << shortcut.command.toStdString();
-            EXPECT_EQ(action->shortcut().toString(QKeySequence::NativeText), shortcut.keys)
-                << shortcut.command.toStdString();
+            QStringList bound; // every key of the action: the help has two off the Mac
+            for (const QKeySequence& keys : action->shortcuts())
+                bound << keys.toString(QKeySequence::NativeText);
+            EXPECT_EQ(bound.join(", "), shortcut.keys) << shortcut.command.toStdString();
             EXPECT_EQ(HelpBlockView::shownKeys(shortcut), shortcut.keys);
             ++checked;
         }
