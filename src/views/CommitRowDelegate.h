@@ -31,6 +31,9 @@ public:
     qreal graphWidth() const { return m_graphWidth; }
     void setSelectedHash(std::optional<QString> hash) { m_selectedHash = std::move(hash); }
     void setFocused(bool focused) { m_focused = focused; }
+    // The commit whose context menu is open; its row is outlined so the user sees the target.
+    void setMenuTargetHash(std::optional<QString> hash) { m_menuTargetHash = std::move(hash); }
+    const std::optional<QString>& menuTargetHash() const { return m_menuTargetHash; }
     bool isFocused() const { return m_focused; }
 
     // Where the parts of a commit row go, for a row rectangle (graphWidth 0: no graph column).
@@ -79,6 +82,7 @@ private:
     LocalDates m_localDates;
     qreal m_graphWidth = 24;
     std::optional<QString> m_selectedHash;
+    std::optional<QString> m_menuTargetHash;
     bool m_focused = false;
     mutable int m_paintedCommitRows = 0;
 };

@@ -286,5 +286,12 @@ void HistoryListView::showContextMenu(const QPoint& position) {
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The row stays marked while its menu is open: a right-click does not select it.
+    m_delegate->setMenuTargetHash(menu->commit().hash);
+    m_list->viewport()->update();
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        m_delegate->setMenuTargetHash(std::nullopt);
+        m_list->viewport()->update();
+    });
     menu->popup(m_list->viewport()->mapToGlobal(position));
 }

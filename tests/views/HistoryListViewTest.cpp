@@ -13,6 +13,7 @@
 #include "views/HistoryListModel.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -385,4 +386,26 @@ TEST(HistoryListView, RowsReportTheirSelectedStateToAccessibility) {
 
     f.model->setSelectedCommitHash(std::nullopt);
     EXPECT_TRUE(selectedRows().isEmpty());
+}
+
+TEST(HistoryListView, ARowWithItsMenuOpenIsOutlinedWithoutBeingSelected) {
+    Fixture f(3);
+    f.clickRow(1);
+    const QString selection = f.selected();
+    const QRect target = f.list()->visualRect(f.rows()->index(2));
+    const QImage before = f.list()->viewport()->grab(target).toImage();
+
+    emit f.list()->customContextMenuRequested(target.center());
+    auto* menu = qobject_cast<CommitContextMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->commit().hash, f.rows()->commit(2)->hash);
+    EXPECT_EQ(f.view->delegate()->menuTargetHash(), menu->commit().hash);
+    EXPECT_EQ(f.selected(), selection);
+    EXPECT_NE(f.list()->viewport()->grab(target).toImage(), before);
+
+    menu->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view->delegate()->menuTargetHash(), std::nullopt);
+    EXPECT_EQ(f.list()->viewport()->grab(target).toImage(), before);
+    EXPECT_EQ(f.selected(), selection);
 }
