@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
@@ -29,10 +30,15 @@ QFont selectorFont(const QFont& base) {
     return mono;
 }
 
+} // namespace
+
 // Two lines: the message (one line, elided) with the date on the right, then the selector.
 class StashRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The stash whose context menu is open; its row is outlined so the user sees the target.
+    std::optional<QString> menuTarget;
 
     static constexpr int padding = 2;
     static constexpr int lineSpacing = 2;
@@ -52,6 +58,15 @@ public:
         QStyle* style = option.widget ? option.widget->style() : nullptr;
         if (style)
             style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+
+        if (menuTarget && index.data(StashListModel::HashRole).toString() == *menuTarget) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 4, 4);
+            painter->restore();
+        }
 
         const bool selected = option.state & QStyle::State_Selected;
         const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
@@ -82,8 +97,6 @@ public:
         painter->restore();
     }
 };
-
-} // namespace
 
 // --- StashListModel ------------------------------------------------------------------------
 
@@ -155,7 +168,10 @@ StashListView::StashListView(std::shared_ptr<RepositoryModel> model, QWidget* pa
     layout->addWidget(m_stack);
 
     m_list->setModel(m_listModel);
-    m_list->setItemDelegate(new StashRowDelegate(m_list));
+    m_delegate = new StashRowDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    // A right-click opens the menu of the row under it and leaves the selection alone.
+    m_list->viewport()->installEventFilter(this);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -169,9 +185,11 @@ StashListView::StashListView(std::shared_ptr<RepositoryModel> model, QWidget* pa
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_isShowingModelSelection)
             return;
+        // Also an empty selection (a click on empty space): the detail follows the highlight.
         const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
-        if (!selected.isEmpty())
-            m_model->setSelectedStashHash(selected.first().data(StashListModel::HashRole).toString());
+        m_model->setSelectedStashHash(
+            selected.isEmpty() ? std::nullopt
+                               : std::optional(selected.first().data(StashListModel::HashRole).toString()));
     });
 
     RepositoryModel* m = m_model.get();
@@ -183,7 +201,10 @@ StashListView::StashListView(std::shared_ptr<RepositoryModel> model, QWidget* pa
 
 void StashListView::updateStashes() {
     const QList<Stash>& stashes = m_model->stashes();
+    // Replacing the rows drops the list's selection; that is not the user's choice.
+    m_isShowingModelSelection = true;
     m_listModel->setStashes(stashes);
+    m_isShowingModelSelection = false;
     m_stashChanges->setEnabled(!m_model->workingCopy().isEmpty());
     m_stack->setCurrentWidget(stashes.isEmpty() ? static_cast<QWidget*>(m_empty) : m_list);
     showModelSelection();
@@ -235,5 +256,29 @@ void StashListView::showContextMenu(const QPoint& position) {
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    setMenuTarget(m_menuActions ? std::optional(m_menuActions->stash().hash) : std::nullopt);
+    connect(menu, &QMenu::aboutToHide, this, [this] { setMenuTarget(std::nullopt); });
     menu->popup(m_list->viewport()->mapToGlobal(position));
+}
+
+const std::optional<QString>& StashListView::menuTargetHash() const {
+    return m_delegate->menuTarget;
+}
+
+void StashListView::setMenuTarget(const std::optional<QString>& hash) {
+    m_delegate->menuTarget = hash;
+    m_list->viewport()->update();
+}
+
+bool StashListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick) {
+            // The context menu event that follows is not a mouse event and still arrives.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

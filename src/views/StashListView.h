@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class EmptyStateView;
 class QListView;
@@ -14,6 +15,7 @@ class QPushButton;
 class QStackedWidget;
 class RepositoryModel;
 class StashActions;
+class StashRowDelegate;
 
 // The stashes as rows: message and date on the first line, the selector below.
 class StashListModel : public QAbstractListModel {
@@ -50,13 +52,20 @@ public:
     // The hashes a context menu at that row applies to: the row, or the selection it is part of.
     QSet<QString> hashesForRow(int row) const;
 
+    // The stash whose context menu is open, outlined in the list; none while no menu is.
+    const std::optional<QString>& menuTargetHash() const;
+
     QListView* listView() const { return m_list; }
     StashListModel* listModel() const { return m_listModel; }
     EmptyStateView* emptyState() const { return m_empty; }
     QPushButton* stashChangesButton() const { return m_stashChanges; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateStashes();
+    void setMenuTarget(const std::optional<QString>& hash);
     void showModelSelection();
     void showContextMenu(const QPoint& position);
 
@@ -66,6 +75,7 @@ private:
     QPushButton* m_stashChanges;
     QListView* m_list;
     StashListModel* m_listModel;
+    StashRowDelegate* m_delegate;
     QPointer<StashActions> m_menuActions; // those of the last context menu
     bool m_isShowingModelSelection = false;
 };

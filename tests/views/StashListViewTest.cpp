@@ -4,10 +4,12 @@
 #include "platform/gui/EmptyStateView.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 using namespace apptest;
 
@@ -96,6 +98,43 @@ TEST(StashListViewTest, RowsSelectionAndMenus) {
     EXPECT_EQ(f.menuTexts({first.hash}), (QStringList{"Apply", "Pop", "Delete…"}));
     EXPECT_EQ(f.menuTexts({"no-such-hash"}), QStringList{});
     EXPECT_EQ(f.menuTexts({}), QStringList{});
+}
+
+TEST(StashListViewTest, RightClickLeavesTheSelectionAndEmptySpaceClearsIt) {
+    StashFixture f;
+    f.stash("one\n", "First stash");
+    f.stash("two\n", "Second stash");
+    f.open();
+    QListView* list = f.view->listView();
+    QWidget* viewport = list->viewport();
+    const QString newest = f.model->stashes().at(0).hash;
+    const QString older = f.model->stashes().at(1).hash;
+    ASSERT_EQ(f.model->selectedStashHash(), newest);
+
+    // A right-click on the other row opens its menu without selecting it; the row is outlined
+    // while its menu is open.
+    const QRect row = list->visualRect(f.view->listModel()->index(1));
+    const QImage before = viewport->grab(row).toImage();
+    QTest::mouseClick(viewport, Qt::RightButton, {}, row.center());
+    EXPECT_EQ(f.model->selectedStashHash(), newest);
+    EXPECT_TRUE(list->selectionModel()->isSelected(f.view->listModel()->index(0)));
+    emit list->customContextMenuRequested(row.center());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(f.view->menuTargetHash(), older);
+    EXPECT_NE(viewport->grab(row).toImage(), before);
+    menu->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view->menuTargetHash(), std::nullopt);
+    EXPECT_EQ(viewport->grab(row).toImage(), before);
+    EXPECT_EQ(f.model->selectedStashHash(), newest);
+
+    // A click on empty space clears the highlight and the model's selection with it.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() - 10));
+    EXPECT_FALSE(list->selectionModel()->hasSelection());
+    EXPECT_EQ(f.model->selectedStashHash(), std::nullopt);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(f.model->selectedStashHash(), older);
 }
 
 TEST(StashListViewTest, ApplyKeepsPopRemovesAndDeleteAsksFirst) {
