@@ -438,8 +438,9 @@ QCoro::Task<> RepositoryModel::loadWorkingCopy() {
     co_await loadOperationState();
 }
 
-QCoro::Task<> RepositoryModel::loadOperationState() {
+QCoro::Task<RepositoryModel::OperationFiles> RepositoryModel::readOperationFiles() {
     auto self = shared_from_this();
+    OperationFiles files;
     QString output;
     try {
         const QStringList gitArguments{
@@ -448,15 +449,12 @@ QCoro::Task<> RepositoryModel::loadOperationState() {
             u"REVERT_HEAD"_s, u"--git-path"_s,   u"MERGE_MSG"_s};
         output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
     } catch (...) {
-        setOperationState(RepositoryOperationState::None);
-        co_return;
+        co_return files;
     }
 
     QStringList paths = output.split(u'\n', Qt::SkipEmptyParts);
-    if (paths.size() != 6) {
-        setOperationState(RepositoryOperationState::None);
-        co_return;
-    }
+    if (paths.size() != 6)
+        co_return files;
     for (QString& path : paths)
         if (!path.startsWith(u'/'))
             path = QDir(m_url).filePath(path);
@@ -465,22 +463,33 @@ QCoro::Task<> RepositoryModel::loadOperationState() {
     const bool mergeHead = exists(0), rebaseMerge = exists(1), rebaseApply = exists(2),
                cherryPickHead = exists(3), revertHead = exists(4);
 
-    RepositoryOperationState state = RepositoryOperationState::None;
-    if (rebaseMerge || rebaseApply)
-        state = RepositoryOperationState::Rebasing;
-    else if (mergeHead)
-        state = RepositoryOperationState::Merging;
-    else if (cherryPickHead)
-        state = RepositoryOperationState::CherryPicking;
-    else if (revertHead)
-        state = RepositoryOperationState::Reverting;
+    if (rebaseMerge || rebaseApply) {
+        files.state = RepositoryOperationState::Rebasing;
+        // git am keeps its session in rebase-apply as well, marked by this file.
+        files.isApplyingMailbox = !rebaseMerge && QFileInfo::exists(QDir(paths[2]).filePath(u"applying"_s));
+    } else if (mergeHead) {
+        files.state = RepositoryOperationState::Merging;
+    } else if (cherryPickHead) {
+        files.state = RepositoryOperationState::CherryPicking;
+    } else if (revertHead) {
+        files.state = RepositoryOperationState::Reverting;
+    }
+    if (exists(5))
+        files.mergeMessagePath = paths[5];
+    co_return files;
+}
+
+QCoro::Task<> RepositoryModel::loadOperationState() {
+    auto self = shared_from_this();
+    const OperationFiles files = co_await readOperationFiles();
+    const RepositoryOperationState state = files.state;
 
     const bool prefill =
         state != m_operationState &&
         (state == RepositoryOperationState::Merging || state == RepositoryOperationState::CherryPicking) &&
-        m_commitSubject.isEmpty() && exists(5);
+        m_commitSubject.isEmpty() && files.mergeMessagePath;
     if (prefill) {
-        QFile file(paths[5]);
+        QFile file(*files.mergeMessagePath);
         if (file.open(QIODevice::ReadOnly)) {
             QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
             lines.removeIf([](const QString& line) { return line.startsWith(u'#'); });

@@ -394,6 +394,18 @@ signals:
 private:
     struct RefreshTask;
 
+    // What git's state files show at this moment, nothing assigned; none when they cannot be read.
+    struct OperationFiles {
+        RepositoryOperationState state = RepositoryOperationState::None;
+        // A `git am` session, which git keeps in rebase-apply like a rebase.
+        bool isApplyingMailbox = false;
+        std::optional<QString> mergeMessagePath; // MERGE_MSG, when it exists
+    };
+    QCoro::Task<OperationFiles> readOperationFiles();
+    // Runs the continue or abort form of the operation in progress, provided it is still the
+    // one the model shows; otherwise reloads and runs nothing.
+    QCoro::Task<> finishOperation(bool continuing);
+
     // Stores the three history lists, then notifies (historyItemsChanged last).
     void assignHistory(QList<Commit> commits, QList<GraphRow> graph, QList<HistoryItem> items);
     void scheduleRefresh();

@@ -71,19 +71,29 @@ QCoro::Task<> RepositoryModel::checkoutCommit(QString hash) {
 }
 
 QCoro::Task<> RepositoryModel::continueOperation() {
-    auto self = shared_from_this();
-    const QStringList arguments = continueAbortTable[size_t(operationState())];
-    if (arguments.isEmpty())
-        co_return;
-    const OperationWork work = gitWork(this, arguments);
-    co_await performOperation(u"Continuing…"_s, Reloads::All, work);
+    co_await finishOperation(true);
 }
 
 QCoro::Task<> RepositoryModel::abortOperation() {
+    co_await finishOperation(false);
+}
+
+QCoro::Task<> RepositoryModel::finishOperation(bool continuing) {
     auto self = shared_from_this();
-    const QStringList arguments = continueAbortTable[size_t(operationState()) + 5];
-    if (arguments.isEmpty())
+    const RepositoryOperationState shown = operationState();
+    if (shown == RepositoryOperationState::None)
         co_return;
+    // The user answers what the banner shows: an operation that ended or was replaced outside
+    // the program since then is not continued or aborted in its place.
+    const OperationFiles files = co_await readOperationFiles();
+    if (files.state != shown) {
+        co_await reloadAll();
+        co_return;
+    }
+    QStringList arguments = continueAbortTable[size_t(shown) + (continuing ? 0 : 5)];
+    // git am refuses to be continued as a rebase: its session has commands of its own.
+    if (files.isApplyingMailbox)
+        arguments.first() = u"am"_s;
     const OperationWork work = gitWork(this, arguments);
-    co_await performOperation(u"Aborting…"_s, Reloads::All, work);
+    co_await performOperation(continuing ? u"Continuing…"_s : u"Aborting…"_s, Reloads::All, work);
 }

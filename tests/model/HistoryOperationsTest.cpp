@@ -1,6 +1,7 @@
 #include "OperationFixture.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -120,6 +121,85 @@ TEST_F(HistoryOperationsTest, ContinueAndAbortFollowTheOperationInProgress) {
     EXPECT_EQ(model->operationState(), RepositoryOperationState::None);
     EXPECT_EQ(activities.mid(activities.size() - 2),
               (QStringList{QStringLiteral("Aborting…"), QStringLiteral("Continuing…")}));
+}
+
+TEST_F(HistoryOperationsTest, AnAmSessionIsContinuedAndAbortedAsAnAmSession) {
+    // git am keeps its session in rebase-apply too: it reads as a rebase, and is ended as git am.
+    const QString patch = repo.git({QStringLiteral("format-patch"), QStringLiteral("-1"),
+                                    QStringLiteral("--stdout"), single});
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("clash"),
+              root});
+    repo.commitFile(QStringLiteral("c.txt"), "other\n", QStringLiteral("clash"));
+    const QString clash = repo.head();
+    const auto startAm = [&] {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("work.patch"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(patch.toUtf8());
+        out.close();
+        EXPECT_NE(repo.gitStatus({QStringLiteral("am"), file}), 0);
+        await(model->reloadAll());
+        EXPECT_EQ(model->operationState(), RepositoryOperationState::Rebasing);
+        trace.clear();
+    };
+
+    startAm();
+    await(model->abortOperation());
+    EXPECT_TRUE(ran({QStringLiteral("am"), QStringLiteral("--abort")}));
+    EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::None);
+    EXPECT_EQ(repo.head(), clash);
+
+    startAm();
+    repo.write(QStringLiteral("c.txt"), "c\n");
+    repo.git({QStringLiteral("add"), QStringLiteral("c.txt")});
+    await(model->continueOperation());
+    EXPECT_TRUE(ran({QStringLiteral("am"), QStringLiteral("--continue")}));
+    EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::None);
+    EXPECT_EQ(repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).trimmed(),
+              QStringLiteral("main work"));
+    EXPECT_EQ(activities.mid(activities.size() - 2),
+              (QStringList{QStringLiteral("Aborting…"), QStringLiteral("Continuing…")}));
+}
+
+TEST_F(HistoryOperationsTest, ContinueAndAbortLeaveAnOperationTheModelDoesNotShow) {
+    // The model shows a cherry-pick; in a terminal it is aborted and a revert stops instead.
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("clash"),
+              root});
+    const QString added = repo.commitFile(QStringLiteral("c.txt"), "other\n", QStringLiteral("clash"));
+    repo.commitFile(QStringLiteral("c.txt"), "other again\n", QStringLiteral("clash again"));
+    loadAll(*model);
+    await(model->cherryPick(commitRecord(repo, single)));
+    ASSERT_EQ(model->operationState(), RepositoryOperationState::CherryPicking);
+    repo.git({QStringLiteral("cherry-pick"), QStringLiteral("--abort")});
+    EXPECT_NE(repo.gitStatus({QStringLiteral("revert"), QStringLiteral("--no-edit"), added}), 0);
+    const QString head = repo.head();
+    const QString revertHead = repo.filePath(QStringLiteral(".git/REVERT_HEAD"));
+    ASSERT_TRUE(QFile::exists(revertHead));
+    model->setOperationError(std::nullopt);
+    activities.clear();
+    trace.clear();
+
+    await(model->abortOperation());
+    EXPECT_TRUE(commandsNamed(QStringLiteral("cherry-pick")).isEmpty());
+    EXPECT_TRUE(commandsNamed(QStringLiteral("revert")).isEmpty());
+    EXPECT_TRUE(QFile::exists(revertHead));
+    // Reloaded: the banner now shows the revert, and nothing was reported or shown as progress.
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::Reverting);
+    EXPECT_TRUE(reloadedEverything());
+    EXPECT_FALSE(model->operationError());
+    EXPECT_TRUE(activities.isEmpty());
+
+    // Shown as a revert now, ended in the terminal: Continue commits nothing.
+    repo.git({QStringLiteral("revert"), QStringLiteral("--abort")});
+    trace.clear();
+    await(model->continueOperation());
+    EXPECT_TRUE(commandsNamed(QStringLiteral("revert")).isEmpty());
+    EXPECT_EQ(repo.head(), head);
+    EXPECT_EQ(model->operationState(), RepositoryOperationState::None);
+    EXPECT_FALSE(model->operationError());
 }
 
 TEST_F(HistoryOperationsTest, ContinueAndAbortDoNothingWithoutAnOperation) {

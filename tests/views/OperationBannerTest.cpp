@@ -5,6 +5,7 @@
 #include "model/AppState.h"
 #include "views/WorkingCopyListView.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -159,6 +160,29 @@ TEST(OperationBannerTest, AnOutsideAbortHidesTheBannerAtTheNextReload) {
     f.view->banner()->continueButton()->click();
     ASSERT_TRUE(waitUntil([&] { return f.model->operationError().has_value() && !f.model->activity(); }));
     EXPECT_TRUE(f.showsBanner());
+}
+
+TEST(OperationBannerTest, APressActsOnlyOnTheOperationTheBannerShows) {
+    ConflictFixture f;
+    ASSERT_NE(f.repo.gitStatus({"cherry-pick", "other"}), 0);
+    f.open();
+    ASSERT_EQ(f.model->operationState(), State::CherryPicking);
+    // In a terminal, meanwhile: the pick is given up and a revert stops on a conflict.
+    f.repo.git({"cherry-pick", "--abort"});
+    f.repo.git({"switch", "-q", "other"});
+    ASSERT_NE(f.repo.gitStatus({"revert", "--no-edit", "HEAD~1"}), 0);
+    const QString revertHead = f.repo.filePath(".git/REVERT_HEAD");
+
+    f.view->banner()->abortButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return f.model->operationState() == State::Reverting; }));
+    EXPECT_EQ(f.view->banner()->messageLabel()->text(), OperationBanner::message(State::Reverting));
+    EXPECT_TRUE(QFile::exists(revertHead));
+    EXPECT_FALSE(f.model->operationError());
+
+    // Now shown as the revert, it is the revert that a press aborts.
+    f.view->banner()->abortButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !f.showsBanner() && !f.model->activity(); }));
+    EXPECT_FALSE(QFile::exists(revertHead));
 }
 
 } // namespace
