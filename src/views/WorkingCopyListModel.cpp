@@ -244,9 +244,8 @@ QVariant WorkingCopyListModel::data(const QModelIndex& index, int role) const {
         return statusIcon(item.status);
     case Qt::CheckStateRole:
         return WorkingCopyRow::isStaged(item) ? Qt::Checked : Qt::Unchecked;
+    // The row is its checkbox to assistive technology: it is named by what ticking it does.
     case Qt::AccessibleTextRole:
-        return item.path;
-    case Qt::AccessibleDescriptionRole:
     case CheckboxLabelRole:
         return WorkingCopyRow::checkboxLabel(item);
     case IsSectionRole:
