@@ -84,15 +84,7 @@ CommitComposer::CommitComposer(std::shared_ptr<RepositoryModel> model, QWidget* 
     const QList<QKeySequence> shortcuts = commitShortcuts();
     m_commit->setToolTip(
         tr("Commit staged changes (%1)").arg(shortcuts.first().toString(QKeySequence::NativeText)));
-    for (const QKeySequence& keys : shortcuts) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setObjectName(QStringLiteral("commit")); // the manual reads its keys by this name
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_commit->isEnabled())
-                m_commit->click();
-        });
-    }
+    setShortcutScope(this);
 
     connect(m_subject, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_model->setCommitSubject(text); });
@@ -133,6 +125,21 @@ QString CommitComposer::commitButtonTitle(bool isAmending, int stagedCount) {
 
 QList<QKeySequence> CommitComposer::commitShortcuts() {
     return {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)};
+}
+
+void CommitComposer::setShortcutScope(QWidget* scope) {
+    qDeleteAll(m_shortcuts);
+    m_shortcuts.clear();
+    for (const QKeySequence& keys : commitShortcuts()) {
+        auto* shortcut = new QShortcut(keys, scope);
+        shortcut->setObjectName(QStringLiteral("commit")); // the manual reads its keys by this name
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_commit->isEnabled())
+                m_commit->click();
+        });
+        m_shortcuts.append(shortcut);
+    }
 }
 
 QString CommitComposer::descriptionPlaceholder() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -8,6 +10,7 @@ class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QShortcut;
 class RepositoryModel;
 
 // The commit message editor under the working-copy list: subject, description, "Amend Last
@@ -23,6 +26,9 @@ public:
     // The main button's shortcuts: Return and the keypad's Enter, with Control (Command on macOS).
     static QList<QKeySequence> commitShortcuts();
     static QString descriptionPlaceholder();
+    // Binds the commit shortcuts to the widget they work in (with its children), in place of the
+    // composer itself: the working-copy column commits from any of its parts.
+    void setShortcutScope(QWidget* scope);
 
     QLineEdit* subjectField() const { return m_subject; }
     QPlainTextEdit* descriptionEditor() const { return m_description; }
@@ -44,5 +50,6 @@ private:
     QCheckBox* m_amend;
     QPushButton* m_commitAndPush;
     QPushButton* m_commit;
+    QList<QPointer<QShortcut>> m_shortcuts;
     bool m_isShowingModelText = false;
 };

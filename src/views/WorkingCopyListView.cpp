@@ -155,6 +155,7 @@ WorkingCopyListView::WorkingCopyListView(std::shared_ptr<RepositoryModel> model,
 
     column->addWidget(dividerLine(this));
     column->addWidget(m_composer);
+    m_composer->setShortcutScope(this);
 
     std::weak_ptr<RepositoryModel> weak = m_model;
     m_listModel->setStagingHandler([weak](const WorkingCopyItem& item, bool staged) {

@@ -8,7 +8,9 @@
 #include "views/OperationBanner.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QFile>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -299,6 +301,47 @@ TEST(WorkingCopyListViewTest, StageAllWaitsForProgressButCheckboxesDoNot) {
     ASSERT_TRUE(waitUntil([&] { return f.isListed("staged-new.txt"); }));
     f.model->setActivity(std::nullopt);
     EXPECT_TRUE(f.view->sectionButton(Section::Staged)->isEnabled());
+}
+
+// Assistive technology hears each row as its checkbox, named by what ticking it does.
+TEST(WorkingCopyListViewTest, RowsAreNamedByWhatTheirCheckboxDoes) {
+    ListFixture f;
+    f.repo.write("new.txt", "n\n");
+    f.repo.write("added.txt", "a\n");
+    f.repo.git({"add", "added.txt"});
+    f.open();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.view->listView());
+    ASSERT_NE(list, nullptr);
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (QAccessibleInterface* child = list->child(i); child && child->state().checkable)
+            names << child->text(QAccessible::Name);
+    EXPECT_EQ(names, (QStringList{"Unstage added.txt", "Stage new.txt"}));
+}
+
+// Control-Return commits wherever the focus is in the column, not only in the composer.
+TEST(WorkingCopyListViewTest, ControlReturnCommitsFromTheFileList) {
+    ListFixture f;
+    f.repo.write("a.txt", "a\n");
+    f.repo.git({"add", "a.txt"});
+    f.open();
+    QApplication::setActiveWindow(f.view.get());
+    f.model->setCommitSubject("From the list");
+    f.view->listView()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return f.view->listView()->hasFocus(); }));
+    QTest::keyClick(f.view->listView(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return f.repo.git({"log", "-1", "--format=%s"}).trimmed() == "From the list"; }));
+    ASSERT_TRUE(waitUntil([&] { return !f.model->activity(); }));
+
+    // In the composer it still commits once, not held up as ambiguous between two bindings.
+    f.repo.write("b.txt", "b\n");
+    f.repo.git({"add", "b.txt"});
+    f.reload();
+    f.model->setCommitSubject("From the subject");
+    f.view->composer()->subjectField()->setFocus();
+    QTest::keyClick(f.view->composer()->subjectField(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(
+        waitUntil([&] { return f.repo.git({"log", "-1", "--format=%s"}).trimmed() == "From the subject"; }));
 }
 
 } // namespace
