@@ -2,17 +2,23 @@
 
 #include "platform/WebLink.h"
 
-#include <QSet>
 #include <QUrl>
 #include <array>
 #include <list>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // The emphasis and link rules follow CommonMark's inline algorithm (delimiter runs with left- and
 // right-flanking tests, the rule of three, a bracket stack for links) so that text written for
 // GitHub reads the same here. Everything the renderer does not read stays literal.
 namespace InlineMarkdown {
+
+qint64& lookaheadCounter() {
+    thread_local qint64 counter = 0;
+    return counter;
+}
+
 namespace {
 
 bool isAsciiPunctuation(QChar c) {
@@ -147,31 +153,47 @@ private:
 
     qsizetype parseCodeSpan(qsizetype start) {
         const qsizetype ticks = runLength(m_text, start, QLatin1Char('`'));
-        qsizetype search = m_unclosedTickRuns.contains(ticks) ? m_text.size() : start + ticks;
-        while (search < m_text.size()) {
-            const qsizetype close = m_text.indexOf(QLatin1Char('`'), search);
-            if (close < 0)
-                break;
-            const qsizetype closeTicks = runLength(m_text, close, QLatin1Char('`'));
-            if (closeTicks == ticks) {
-                QString code = m_text.mid(start + ticks, close - start - ticks);
-                // One space on each side lets a code span begin or end with a backtick.
-                if (code.size() >= 2 && code.front() == QLatin1Char(' ') && code.back() == QLatin1Char(' ') &&
-                    !code.trimmed().isEmpty())
-                    code = code.mid(1, code.size() - 2);
-                const QString css =
-                    m_style.codeCss.isEmpty()
-                        ? QString()
-                        : QStringLiteral(" style=\"%1\"").arg(m_style.codeCss.toHtmlEscaped());
-                appendMarkup(QStringLiteral("<code%1>%2</code>").arg(css, escape(code)));
-                return close + ticks;
-            }
-            search = close + closeTicks;
+        if (const std::optional<qsizetype> close = closingTickRun(start + ticks, ticks)) {
+            QString code = m_text.mid(start + ticks, *close - start - ticks);
+            // One space on each side lets a code span begin or end with a backtick.
+            if (code.size() >= 2 && code.front() == QLatin1Char(' ') && code.back() == QLatin1Char(' ') &&
+                !code.trimmed().isEmpty())
+                code = code.mid(1, code.size() - 2);
+            const QString css = m_style.codeCss.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(" style=\"%1\"").arg(m_style.codeCss.toHtmlEscaped());
+            appendMarkup(QStringLiteral("<code%1>%2</code>").arg(css, escape(code)));
+            return *close + ticks;
         }
-        // No closing run: the backticks are literal, and so is every later run of this length.
-        m_unclosedTickRuns.insert(ticks);
+        // No closing run: the backticks are literal.
         appendText(m_text.mid(start, ticks));
         return start + ticks;
+    }
+
+    // The first run of exactly `ticks` backticks at or after `from`. Every run of the text is
+    // listed once, by length, and each length's list is walked forward only, so a text of many
+    // runs of different lengths stays linear.
+    std::optional<qsizetype> closingTickRun(qsizetype from, qsizetype ticks) {
+        if (!m_tickRunsListed) {
+            m_tickRunsListed = true;
+            for (qsizetype i = m_text.indexOf(QLatin1Char('`')); i >= 0;) {
+                const qsizetype length = runLength(m_text, i, QLatin1Char('`'));
+                m_tickRuns[length].positions.push_back(i);
+                countLookahead(length);
+                i = m_text.indexOf(QLatin1Char('`'), i + length);
+            }
+        }
+        const auto it = m_tickRuns.find(ticks);
+        if (it == m_tickRuns.end())
+            return std::nullopt;
+        TickRuns& runs = it->second;
+        while (runs.next < runs.positions.size() && runs.positions[runs.next] < from) {
+            ++runs.next;
+            countLookahead(1);
+        }
+        if (runs.next == runs.positions.size())
+            return std::nullopt;
+        return runs.positions[runs.next++];
     }
 
     qsizetype parseDelimiterRun(qsizetype start) {
@@ -239,9 +261,19 @@ private:
     }
 
     // Reads "(destination "title")" starting at `i`; on success moves `i` past it.
-    std::optional<QUrl> parseInlineDestination(qsizetype& i) const {
+    // Each scan ends at a bound the text sets close by: the destination at white space, at a
+    // parenthesis that closes it or past a nesting depth of 32; a title at its closing quote or,
+    // in parentheses, at the next parenthesis. A destination's scan can then only pass through
+    // text at most 33 other scans pass through, which keeps a text of many "](" linear.
+    std::optional<QUrl> parseInlineDestination(qsizetype& i) {
         const qsizetype n = m_text.size();
         qsizetype p = i;
+        struct Counted {
+            Parser* parser;
+            const qsizetype& position;
+            qsizetype start;
+            ~Counted() { parser->countLookahead(position - start); }
+        } counted{this, p, p};
         if (p >= n || m_text.at(p) != QLatin1Char('('))
             return std::nullopt;
         ++p;
@@ -275,8 +307,8 @@ private:
                     p += 2;
                     continue;
                 }
-                if (c == QLatin1Char('('))
-                    ++depth;
+                if (c == QLatin1Char('(') && ++depth > maxLinkParenDepth)
+                    return std::nullopt;
                 if (c == QLatin1Char(')')) {
                     if (depth == 0)
                         break;
@@ -294,6 +326,9 @@ private:
             const QChar close = m_text.at(p) == QLatin1Char('(') ? QLatin1Char(')') : m_text.at(p);
             ++p;
             while (p < n && m_text.at(p) != close) {
+                // A title in parentheses holds no other unescaped parenthesis.
+                if (close == QLatin1Char(')') && m_text.at(p) == QLatin1Char('('))
+                    return std::nullopt;
                 if (m_text.at(p) == QLatin1Char('\\') && p + 1 < n)
                     ++p;
                 ++p;
@@ -316,6 +351,7 @@ private:
         qsizetype close = start + 1;
         while (close < m_text.size() && !QStringView(u"<>\n").contains(m_text.at(close)))
             ++close;
+        countLookahead(close - start);
         if (close < m_text.size() && m_text.at(close) == QLatin1Char('>') && close > start + 1) {
             const QString inner = m_text.mid(start + 1, close - start - 1);
             bool plain = true;
@@ -418,12 +454,23 @@ private:
             m_delimiters.pop_back();
     }
 
+public:
+    void countLookahead(qsizetype characters) { lookaheadCounter() += characters; }
+
+private:
+    static constexpr int maxLinkParenDepth = 32;
+    struct TickRuns {
+        std::vector<qsizetype> positions;
+        size_t next = 0;
+    };
+
     const QString& m_text;
     const Style& m_style;
     Nodes m_nodes;
     std::list<NodeIt> m_delimiters;
     std::vector<Bracket> m_brackets;
-    QSet<qsizetype> m_unclosedTickRuns;
+    std::unordered_map<qsizetype, TickRuns> m_tickRuns;
+    bool m_tickRunsListed = false;
     int m_nextPosition = 0;
 };
 

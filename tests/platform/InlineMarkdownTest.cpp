@@ -95,6 +95,36 @@ TEST(InlineMarkdownTest, CodeSpansCarryTheirStyle) {
               "background-color: rgba(1, 2, 3, 31);\">x</code></span>");
 }
 
+// Texts crafted so that every opener looks for its end far ahead: the looks ahead stay a small
+// multiple of the text, and the links and code spans that are there are still read.
+TEST(InlineMarkdownTest, LooksAheadALinearAmountOnCraftedText) {
+    auto repeated = [](const QString& unit, qsizetype length) {
+        QString text;
+        while (text.size() < length)
+            text += unit;
+        return text;
+    };
+    QString tickRuns; // runs of 1, 2, 3 … backticks, none closed
+    for (int length = 1; tickRuns.size() < 60000; ++length)
+        tickRuns += QString(length, u'`') + u' ';
+    const QList<std::pair<const char*, QString>> cases = {
+        {"link openers", repeated("[](", 60000)},
+        {"balanced addresses", repeated("[](", 96) + repeated("()", 60000)},
+        {"titles in parentheses", repeated("[](x (", 60000)},
+        {"autolink openers", repeated("<a", 60000)},
+        {"backtick runs", tickRuns},
+    };
+    for (const auto& [name, text] : cases) {
+        const qint64 before = InlineMarkdown::lookaheadCounter();
+        InlineMarkdown::toHtml(text);
+        EXPECT_LT(InlineMarkdown::lookaheadCounter() - before, 40 * text.size()) << name;
+    }
+    EXPECT_EQ(inner("[a](https://x.example/(b)) `c` ``d``"),
+              "<a href=\"https://x.example/(b)\">a</a> <code>c</code> <code>d</code>");
+    EXPECT_EQ(inner("[a](https://x.example \"t\") [b](https://y.example (t))"),
+              "<a href=\"https://x.example\">a</a> <a href=\"https://y.example\">b</a>");
+}
+
 TEST(WebLinkTest, OpensOnlyAbsoluteWebAndMailAddresses) {
     const QList<std::pair<QString, bool>> cases = {
         {"https://github.com/login/device", true},
