@@ -7,6 +7,7 @@
 #include "platform/gui/EmptyStateView.h"
 #include "views/ChangedFilesModel.h"
 #include "views/ChangedFilesView.h"
+#include "views/CommitMessageView.h"
 #include "views/CommitMetadataView.h"
 #include "views/DiffFetcher.h"
 #include "views/TreeBrowserView.h"
@@ -119,13 +120,9 @@ CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QStri
     m_preambleLayout = new QVBoxLayout(m_preamble);
     m_preambleLayout->setContentsMargins(0, 0, 0, 0);
     m_preambleLayout->setSpacing(0);
-    m_message = new QLabel(m_preamble);
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_message->setWordWrap(true);
-    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_message->setMargin(16);
-    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_message = new CommitMessageView(m_preamble);
+    // A message taller than the column scrolls inside its box.
+    m_message->setHeightBound(m_changeset->viewport());
     m_preambleLayout->addWidget(divider(m_preamble));
     m_preambleLayout->addWidget(m_message);
 
@@ -200,7 +197,7 @@ void CommitDetailView::showCommit(const Commit& commit) {
     paddedLayout->setContentsMargins(16, 16, 16, 16);
     paddedLayout->addWidget(m_metadata);
     m_preambleLayout->insertWidget(0, padded);
-    m_message->setText(commit.body.isEmpty() ? commit.subject : commit.body);
+    m_message->setMessage(commit.body.isEmpty() ? commit.subject : commit.body);
 
     std::shared_ptr<RepositoryModel> model = m_model;
     m_fetcher = new DiffFetcher(

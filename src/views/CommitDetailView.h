@@ -13,6 +13,7 @@
 
 class ChangedFilesModel;
 class ChangedFilesView;
+class CommitMessageView;
 class CommitMetadataView;
 class DiffFetcher;
 class EmptyStateView;
@@ -64,7 +65,7 @@ public:
     ChangedFilesModel* filesModel() const { return m_files; }
     DiffFetcher* diffFetcher() const { return m_fetcher; }
     CommitMetadataView* metadataView() const { return m_metadata; }
-    QLabel* messageLabel() const { return m_message; }
+    CommitMessageView* messageView() const { return m_message; }
     QLabel* summaryLabel() const { return m_summary; }
     QPushButton* expandAllButton() const { return m_expandAll; }
     TreeBrowserView* treeBrowser() const;
@@ -95,7 +96,7 @@ private:
     QWidget* m_preamble;
     QVBoxLayout* m_preambleLayout;
     CommitMetadataView* m_metadata = nullptr;
-    QLabel* m_message;
+    CommitMessageView* m_message;
     QLabel* m_summary;
     QPushButton* m_expandAll;
     QPointer<TreeBrowserView> m_tree;

@@ -8,6 +8,7 @@
 #include "support/TempRepo.h"
 #include "views/ChangedFilesModel.h"
 #include "views/ChangedFilesView.h"
+#include "views/CommitMessageView.h"
 #include "views/CommitMetadataView.h"
 #include "views/DiffFetcher.h"
 #include "views/TreeBrowserView.h"
@@ -102,7 +103,7 @@ TEST(CommitDetailView, ShowsTheCommitItsSummaryAndRowsFromGit) {
     ASSERT_FALSE(view.errorMessage());
     EXPECT_EQ(view.hashLabel()->text(), hash.left(8));
     EXPECT_EQ(view.currentContent(), view.changesetView());
-    EXPECT_EQ(view.messageLabel()->text(), u"Second\n\nWith a body\nof two lines."_s);
+    EXPECT_EQ(view.messageView()->message(), u"Second\n\nWith a body\nof two lines."_s);
     // The binary file adds no counts.
     EXPECT_EQ(view.summaryLabel()->text(), u"Showing 2 changed files with 1 addition and 1 deletion"_s);
     ASSERT_EQ(shown.files()->fileCount(), 2);
@@ -410,7 +411,7 @@ TEST(CommitDetailView, TheShortHashAndTheSummaryAreSecondaryText) {
         EXPECT_GT(darkestGrey(shown.view->hashLabel()), 60);
         EXPECT_GT(darkestGrey(shown.view->summaryLabel()), 60);
         // The message is primary text.
-        EXPECT_LT(darkestGrey(shown.view->messageLabel()), 30);
+        EXPECT_LT(darkestGrey(shown.view->messageView()), 30);
         // So are the metadata's values, while their labels are secondary.
         for (QLabel* label : shown.view->metadataView()->findChildren<QLabel*>()) {
             if (label->text() == u"Author"_s)
