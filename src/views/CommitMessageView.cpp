@@ -107,9 +107,10 @@ int CommitMessageView::maximumBoxHeight() const {
 int CommitMessageView::heightForWidth(int width) const {
     const int bound = maximumBoxHeight();
     if (width != m_knownWidth || bound != m_knownBound) {
-        const int textBound = bound - 2 * padding;
+        const int textBound = bound - 1 - 2 * padding;
         const int text = textHeight(width - 2 * padding, textBound);
-        m_knownHeight = text >= textBound ? bound : text + 2 * padding;
+        // One pixel more: the text box scrolls unless its text ends above its last pixel row.
+        m_knownHeight = text >= textBound ? bound : text + 1 + 2 * padding;
         m_knownWidth = width;
         m_knownBound = bound;
     }

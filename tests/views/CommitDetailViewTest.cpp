@@ -19,7 +19,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QClipboard>
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -426,4 +432,80 @@ TEST(CommitDetailView, TheShortHashAndTheSummaryAreSecondaryText) {
         }
     }
     QApplication::setPalette(previous);
+}
+
+namespace {
+int laidOutBlocks(const QPlainTextEdit* text) {
+    int count = 0;
+    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next())
+        count += block.layout()->lineCount() > 0;
+    return count;
+}
+} // namespace
+
+// A message of megabytes costs what is in sight: a box no taller than the column, a few lines laid
+// out, and still the whole message to select and copy, with its one long line as written.
+TEST(CommitDetailView, AHugeMessageIsLaidOutOnlyWhereItIsShown) {
+    TempRepo repo;
+    QString message = u"Huge\n\n"_s;
+    const QString longLine = QString(3 * CommitMessageView::lineChunk + 100, u'x');
+    message += longLine + u'\n';
+    while (message.size() < 2 * 1024 * 1024)
+        message += u"A line of an enormous message, written out for the hundredth time.\n"_s;
+    message = message.trimmed();
+    repo.write(u"a.txt"_s, "a\n");
+    repo.git({u"add"_s, u"-A"_s});
+    repo.git({u"commit"_s, u"-q"_s, u"-F"_s, u"-"_s}, message.toUtf8());
+    const QString hash = repo.head();
+
+    Shown shown(repo, hash);
+    CommitMessageView* text = shown.view->messageView();
+    ASSERT_EQ(text->message(), message);
+    shown.view->grab();
+    EXPECT_GT(text->document()->blockCount(), 30000);
+    EXPECT_LT(laidOutBlocks(text), 200);
+    EXPECT_LE(text->height(), shown.view->changesetView()->viewport()->height());
+    EXPECT_TRUE(text->verticalScrollBar()->isVisible());
+
+    // Scrolled to its end and resized, it still lays out only the lines in sight.
+    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+    shown.view->resize(700, 500);
+    shown.view->grab();
+    EXPECT_LT(laidOutBlocks(text), 400);
+
+    // The long line is shown in pieces; copying across them gives it back whole.
+    const QTextBlock first = text->document()->findBlockByNumber(2);
+    EXPECT_LE(first.length() - 1, CommitMessageView::lineChunk);
+    const int start = first.position();
+    const int end = text->document()->findBlockByNumber(6).position() - 1;
+    EXPECT_EQ(text->messageBetween(start, end), longLine);
+    text->selectAll();
+    text->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), message);
+}
+
+// A short message fits its box without a scroll bar, and a line with no break point (an address)
+// wraps at the width instead of running past the edge.
+TEST(CommitDetailView, AMessageLineWithoutBreakPointsWrapsAnywhere) {
+    TempRepo repo;
+    const QString address = u"https://example.com/"_s + QString(300, u'a');
+    const QString message = u"Link\n\nSee "_s + address + u"\nfor more."_s;
+    repo.write(u"a.txt"_s, "a\n");
+    const QString hash = repo.commit(message);
+
+    Shown shown(repo, hash);
+    shown.view->resize(500, 700);
+    shown.view->grab();
+    CommitMessageView* text = shown.view->messageView();
+    EXPECT_FALSE(text->verticalScrollBar()->isVisible());
+    EXPECT_EQ(text->verticalScrollBar()->maximum(), 0);
+    const QTextBlock block = text->document()->findBlockByNumber(2);
+    ASSERT_TRUE(block.text().endsWith(u"aaaa"_s));
+    QTextLayout* layout = block.layout();
+    ASSERT_GT(layout->lineCount(), 2);
+    for (int i = 0; i < layout->lineCount(); ++i)
+        EXPECT_LE(layout->lineAt(i).naturalTextWidth(), text->viewport()->width());
+    // Every line is in the box: its height is that of the text and its padding.
+    const QRectF last = text->document()->documentLayout()->blockBoundingRect(text->document()->lastBlock());
+    EXPECT_GE(text->viewport()->height(), int(last.bottom()));
 }
