@@ -14,9 +14,13 @@ const QSet<int> success{0};
 const QSet<int> successOrDifferent{0, 1};
 
 constexpr qsizetype binaryProbeLength = 8000;
-// What a working-copy diff reads at most: room for the shown lines at over 1.6 KB each, so a
-// huge file (an untracked log of gigabytes) is never read whole.
-constexpr qsizetype workingCopyDiffByteLimit = 8 * 1024 * 1024;
+// What a diff reads at most, of the working copy or of a commit's file: room for the shown lines
+// at over 1.6 KB each, so a huge file (an untracked log of gigabytes, a minified bundle on one
+// line) is never read whole.
+constexpr qsizetype diffByteLimit = 8 * 1024 * 1024;
+// A line the bound cut that is still this long is kept: the diff view shows only its start
+// anyway, with a note that it was cut. A shorter one is dropped, as it would look whole.
+constexpr qsizetype keptCutLineBytes = 8192;
 constexpr qsizetype contentsLimit = 524288;
 
 // A size as file sizes are usually shown: decimal units, whole numbers up to kilobytes,
@@ -24,6 +28,24 @@ constexpr qsizetype contentsLimit = 524288;
 QString formattedFileSize(qint64 bytes) {
     const int precision = bytes < 1000 * 1000 ? 0 : bytes < 1000LL * 1000 * 1000 ? 1 : 2;
     return QLocale().formattedDataSize(bytes, precision, QLocale::DataSizeSIFormat);
+}
+
+// The lines of a diff read through the bound, ending in a note when the bound cut it.
+QList<DiffLine> boundedDiffLines(const BoundedOutput& output) {
+    if (!output.truncated)
+        return GitParser::parseDiff(QString::fromUtf8(output.data));
+    const qsizetype lastLineFeed = output.data.lastIndexOf('\n');
+    const qsizetype cutLineBytes = output.data.size() - (lastLineFeed + 1);
+    const qsizetype kept = cutLineBytes >= keptCutLineBytes ? output.data.size() : lastLineFeed + 1;
+    QList<DiffLine> lines = GitParser::parseDiff(QString::fromUtf8(output.data.left(kept)));
+    if (lines.size() <= GitParser::maxDiffLines) {
+        DiffLine note;
+        note.id = lines.size();
+        note.kind = DiffLine::Kind::Meta;
+        note.text = u"\u2026 diff truncated after %1 lines"_s.arg(lines.size());
+        lines.append(note);
+    }
+    return lines;
 }
 
 } // namespace
@@ -82,8 +104,8 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(FileChange change, Commit com
     if (change.oldPath)
         arguments << *change.oldPath;
     arguments << change.path;
-    const QString output = co_await git().run(arguments, std::nullopt, success);
-    co_return GitParser::parseDiff(output);
+    const BoundedOutput output = co_await git().runDataBounded(arguments, diffByteLimit, success);
+    co_return boundedDiffLines(output);
 }
 
 QCoro::Task<QString> RepositoryModel::fileContents(QString path, QString revision) {
@@ -120,7 +142,7 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(WorkingCopyItem item) {
     }
     const bool untracked = item.area == WorkingCopyItem::Area::Untracked;
     const QSet<int>& accepted = untracked ? successOrDifferent : success;
-    const BoundedOutput output = co_await git().runDataBounded(arguments, workingCopyDiffByteLimit, accepted);
+    const BoundedOutput output = co_await git().runDataBounded(arguments, diffByteLimit, accepted);
     if (untracked && output.data.isEmpty()) {
         // A new file always differs from the null device, so git printed nothing because it
         // could not read the file; it says why only on standard error, which a run accepting
@@ -128,18 +150,5 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(WorkingCopyItem item) {
         co_await git().run(arguments, std::nullopt, success);
         throw GitError(u"Unable to read "_s + item.path + u"."_s);
     }
-    if (!output.truncated)
-        co_return GitParser::parseDiff(QString::fromUtf8(output.data));
-    // Cut at the bound: the last line is incomplete, and the reader is told where the diff ends.
-    const qsizetype lastLineFeed = output.data.lastIndexOf('\n');
-    QList<DiffLine> lines =
-        GitParser::parseDiff(QString::fromUtf8(output.data.left(lastLineFeed < 0 ? 0 : lastLineFeed + 1)));
-    if (lines.size() <= GitParser::maxDiffLines) {
-        DiffLine note;
-        note.id = lines.size();
-        note.kind = DiffLine::Kind::Meta;
-        note.text = u"\u2026 diff truncated after %1 lines"_s.arg(lines.size());
-        lines.append(note);
-    }
-    co_return lines;
+    co_return boundedDiffLines(output);
 }

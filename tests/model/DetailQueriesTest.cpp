@@ -190,4 +190,22 @@ TEST_F(DetailQueriesTest, AHugeUntrackedFileIsReadOnlyUpToTheBound) {
     EXPECT_EQ(lines[lines.size() - 2].text, QString(line.chopped(1)));
 }
 
+// A minified bundle of megabytes on one line: the commit's file diff reads only up to the bound,
+// keeps the start of that line (the diff view shows a line's start only) and says it was cut.
+TEST_F(DetailQueriesTest, ACommitsHugeOneLineFileIsReadOnlyUpToTheBound) {
+    repo.write(QStringLiteral("bundle.min.js"), QByteArray(10 * 1024 * 1024, 'x'));
+    repo.commit(QStringLiteral("bundle"));
+    const Commit commit = load(QStringLiteral("HEAD"));
+    const QList<FileChange> changes = await(model->loadChanges(commit));
+    ASSERT_EQ(changes.size(), 1);
+    const QList<DiffLine> lines = await(model->diff(changes[0], commit));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.last().kind, DiffLine::Kind::Meta);
+    EXPECT_EQ(lines.last().text, QStringLiteral("\u2026 diff truncated after %1 lines").arg(lines.size() - 1));
+    const DiffLine& cut = lines[lines.size() - 2];
+    EXPECT_EQ(cut.kind, DiffLine::Kind::Addition);
+    EXPECT_TRUE(cut.text.startsWith(QStringLiteral("xxxx")));
+    EXPECT_LE(cut.text.size(), 8 * 1024 * 1024);
+}
+
 } // namespace
