@@ -100,7 +100,20 @@ bool DiffLineRow::isSecondaryText(DiffLine::Kind kind) {
 }
 
 QString DiffLineRow::displayText(const DiffLine& line) {
-    return line.text.isEmpty() ? QStringLiteral(" ") : line.text;
+    if (line.text.isEmpty())
+        return QStringLiteral(" ");
+    if (!isCut(line))
+        return line.text;
+    qsizetype length = maxShownCharacters;
+    if (line.text.at(length - 1).isHighSurrogate())
+        --length;
+    return line.text.left(length);
+}
+
+QString DiffLineRow::cutNote(const DiffLine& line) {
+    return QStringLiteral("  \u2026 line truncated after %1 of %2 characters")
+        .arg(displayText(line).size())
+        .arg(line.text.size());
 }
 
 namespace {
@@ -162,12 +175,15 @@ DiffLineRow::Counters& DiffLineRow::counters() {
     return counters;
 }
 
-int DiffLineRow::width(const DiffLine& line) {
+namespace {
+
+// The width of the text drawn from the start of a row's text cell.
+qreal advanceOf(QStringView shown) {
     Advances& table = advances();
     const qreal tab = table.tab();
     qreal x = 0;
-    const QChar* text = line.text.constData();
-    const qsizetype size = line.text.size();
+    const QChar* text = shown.constData();
+    const qsizetype size = shown.size();
     for (qsizetype i = 0; i < size; ++i) {
         char32_t c = text[i].unicode();
         if (c == U'\t') {
@@ -180,6 +196,17 @@ int DiffLineRow::width(const DiffLine& line) {
         }
         x += table.of(c);
     }
+    return x;
+}
+
+} // namespace
+
+int DiffLineRow::width(const DiffLine& line) {
+    qreal x = 0;
+    if (isCut(line))
+        x = advanceOf(displayText(line)) + advanceOf(cutNote(line));
+    else
+        x = advanceOf(line.text);
     return 2 * numberWidth + markerWidth + int(std::ceil(x)) + 4;
 }
 
@@ -207,7 +234,16 @@ void DiffLineRow::paint(QPainter* painter, const QRect& rect, const DiffLine& li
 
     painter->setPen(isSecondaryText(line.kind) ? secondary : palette.color(QPalette::Text));
     const int textLeft = 2 * numberWidth + markerWidth;
-    painter->drawText(QRectF(cell(textLeft, cells.width() - textLeft)), displayText(line), textOption());
+    const QString text = displayText(line);
+    const QRectF textCell(cell(textLeft, cells.width() - textLeft));
+    painter->drawText(textCell, text, textOption());
+    counters().drawnCharacters += text.size();
+    if (isCut(line)) {
+        const QString note = cutNote(line);
+        painter->setPen(secondary);
+        painter->drawText(textCell.adjusted(advanceOf(text), 0, 0, 0), note, textOption());
+        counters().drawnCharacters += note.size();
+    }
     painter->restore();
 }
 

@@ -44,8 +44,15 @@ public:
     static QString marker(DiffLine::Kind kind);
     static QColor background(DiffLine::Kind kind); // transparent for untinted kinds
     static bool isSecondaryText(DiffLine::Kind kind);
-    // The line's text as shown: a single space when it is empty, so the row keeps its height.
+    // A longer line is shown only up to this many characters, followed by cutNote(): drawing a
+    // line lays it out whole, and a minified file's one line can hold megabytes.
+    static constexpr qsizetype maxShownCharacters = 2000;
+    // The line's text as shown: a single space when it is empty, so the row keeps its height;
+    // cut at maxShownCharacters.
     static QString displayText(const DiffLine& line);
+    static bool isCut(const DiffLine& line) { return line.text.size() > maxShownCharacters; }
+    // Drawn after a cut line's text, in the secondary colour.
+    static QString cutNote(const DiffLine& line);
     // Tabs stop every eight columns, as in a terminal.
     static constexpr int tabColumns = 8;
     // The width the row needs for that text, summed from the advances of its characters (each
@@ -54,11 +61,12 @@ public:
     static int width(const DiffLine& line);
     static void paint(QPainter* painter, const QRect& rect, const DiffLine& line, const QPalette& palette);
 
-    // Characters measured and rows drawn so far; tests use them to check that a long diff costs
-    // only its visible rows.
+    // Characters measured, rows drawn and characters laid out for drawing so far; tests use them
+    // to check that a long diff, or a long line, costs only what is in sight.
     struct Counters {
         int measured = 0;
         int painted = 0;
+        qint64 drawnCharacters = 0; // of the rows' texts and notes
     };
     static Counters& counters();
 };

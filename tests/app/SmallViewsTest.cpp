@@ -309,6 +309,36 @@ TEST(DiffLineRow, WidthHoldsTheWholeTextAsDrawn) {
     }
 }
 
+// A line of megabytes (a minified bundle) is drawn only up to the bound, followed by a note that
+// says so; its row is as wide as what is drawn, and a line at the bound is shown whole.
+TEST(DiffLineRow, AVeryLongLineIsDrawnCutWithANote) {
+    const DiffLine whole = line(0, DiffLine::Kind::Addition, QString(DiffLineRow::maxShownCharacters, 'y'));
+    EXPECT_FALSE(DiffLineRow::isCut(whole));
+    EXPECT_EQ(DiffLineRow::displayText(whole), whole.text);
+
+    const DiffLine huge = line(0, DiffLine::Kind::Addition, QString(3 * 1024 * 1024, 'x'), std::nullopt, 1);
+    ASSERT_TRUE(DiffLineRow::isCut(huge));
+    EXPECT_EQ(DiffLineRow::displayText(huge), QString(DiffLineRow::maxShownCharacters, 'x'));
+    EXPECT_EQ(DiffLineRow::cutNote(huge),
+              QString::fromUtf8("  \xE2\x80\xA6 line truncated after 2000 of 3145728 characters"));
+    const int noteWidth = int(QFontMetricsF(DiffLineRow::font()).horizontalAdvance(DiffLineRow::cutNote(huge)));
+    EXPECT_GE(DiffLineRow::width(huge), DiffLineRow::width(whole) + noteWidth);
+    EXPECT_LE(DiffLineRow::width(huge), DiffLineRow::width(whole) + noteWidth + 8);
+
+    QImage image(400, DiffLineRow::height(), QImage::Format_ARGB32);
+    QPainter painter(&image);
+    DiffLineRow::counters() = {};
+    DiffLineRow::paint(&painter, image.rect(), huge, QPalette());
+    painter.end();
+    EXPECT_EQ(DiffLineRow::counters().drawnCharacters,
+              DiffLineRow::maxShownCharacters + DiffLineRow::cutNote(huge).size());
+
+    // A pair of surrogates at the bound is not split.
+    QString emoji = QString(DiffLineRow::maxShownCharacters - 1, 'z') + QString::fromUtf8("\xF0\x9F\x98\x80") + "tail";
+    EXPECT_EQ(DiffLineRow::displayText(line(0, DiffLine::Kind::Context, emoji)),
+              QString(DiffLineRow::maxShownCharacters - 1, 'z'));
+}
+
 TEST(DiffLineRow, MarkersTextAndTints) {
     EXPECT_EQ(DiffLineRow::marker(DiffLine::Kind::Deletion), QString::fromUtf8("\xE2\x88\x92")); // minus sign
     EXPECT_EQ(DiffLineRow::marker(DiffLine::Kind::Addition), "+");
