@@ -1,6 +1,8 @@
 #include "git/GitParser.h"
 #include "model/RepositoryModel.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
@@ -141,6 +143,11 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(WorkingCopyItem item) {
         break;
     }
     const bool untracked = item.area == WorkingCopyItem::Area::Untracked;
+    // Listing every untracked file, git names a folder only when it is a repository of its own;
+    // comparing it with the null device would only fail on a path inside it.
+    if (untracked && item.path.endsWith(u'/') && QFileInfo(QDir(url()).filePath(item.path)).isDir())
+        throw GitError(u"“"_s + item.path.chopped(1) +
+                       u"” is a Git repository of its own and has no diff here."_s);
     const QSet<int>& accepted = untracked ? successOrDifferent : success;
     const BoundedOutput output = co_await git().runDataBounded(arguments, diffByteLimit, accepted);
     if (untracked && output.data.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "OperationFixture.h"
 #include "support/Failures.h"
 
+#include <QDir>
 #include <QFile>
 #include <functional>
 
@@ -206,6 +207,18 @@ TEST_F(DetailQueriesTest, ACommitsHugeOneLineFileIsReadOnlyUpToTheBound) {
     EXPECT_EQ(cut.kind, DiffLine::Kind::Addition);
     EXPECT_TRUE(cut.text.startsWith(QStringLiteral("xxxx")));
     EXPECT_LE(cut.text.size(), 8 * 1024 * 1024);
+}
+
+TEST_F(DetailQueriesTest, AnUntrackedRepositoryIsSaidToHaveNoDiff) {
+    QDir(repo.path()).mkpath(QStringLiteral("inner"));
+    runGit(repo.filePath(QStringLiteral("inner")), {QStringLiteral("init"), QStringLiteral("-q")});
+    repo.write(QStringLiteral("inner/file.txt"), "inside\n");
+    await(model->loadWorkingCopy());
+    ASSERT_EQ(model->workingCopy().size(), 1);
+    const WorkingCopyItem folder = model->workingCopy().first();
+    EXPECT_EQ(folder.id(), QStringLiteral("untracked-inner/"));
+    EXPECT_EQ(thrownMessage([&] { await(model->diff(folder)); }),
+              QStringLiteral("“inner” is a Git repository of its own and has no diff here."));
 }
 
 } // namespace
