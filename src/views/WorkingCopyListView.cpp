@@ -54,7 +54,9 @@ public:
     }
 };
 
-// A double-click on a checkbox is two clicks on the checkbox, not the row's double-click.
+// A checkbox acts on the file it was pressed on. A double-click on it counts as the one click
+// already made: the view would replay its second press on whatever row the first click's reload
+// has moved under the pointer, and that row is not the one the user meant.
 class FileListView : public QListView {
 public:
     using QListView::QListView;
@@ -85,13 +87,33 @@ protected:
         return before.isValid() ? before : current;
     }
 
+    void mousePressEvent(QMouseEvent* event) override {
+        m_pressWasOnCheckbox = isOnCheckbox(event->position().toPoint());
+        m_isSwallowingRelease = false;
+        QListView::mousePressEvent(event);
+    }
+
     void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (isOnCheckbox(event->position().toPoint())) {
-            mousePressEvent(event);
+        if (m_pressWasOnCheckbox || isOnCheckbox(event->position().toPoint())) {
+            m_isSwallowingRelease = true;
+            event->accept();
             return;
         }
         QListView::mouseDoubleClickEvent(event);
     }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (m_isSwallowingRelease) {
+            m_isSwallowingRelease = false;
+            event->accept();
+            return;
+        }
+        QListView::mouseReleaseEvent(event);
+    }
+
+private:
+    bool m_pressWasOnCheckbox = false;
+    bool m_isSwallowingRelease = false;
 };
 
 // Parameters by value: the confirmation's action may be gone before the discard ends.
@@ -207,7 +229,11 @@ void WorkingCopyListView::updateBanner() {
 
 void WorkingCopyListView::updateItems() {
     const QList<WorkingCopyItem>& items = m_model->workingCopy();
+    // When the selected row goes away the list moves the highlight to a neighbour on its own;
+    // that is not the user's choice, so it is not written to the model, whose rule picks next.
+    m_isShowingModelSelection = true;
     m_listModel->setItems(items);
+    m_isShowingModelSelection = false;
     m_files->setCurrentWidget(items.isEmpty() ? static_cast<QWidget*>(m_empty) : m_list);
     updateSectionHeaders();
     showModelSelection();

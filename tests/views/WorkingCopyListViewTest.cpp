@@ -78,9 +78,12 @@ struct ListFixture {
 
     // Clicks the row's checkbox where the style draws it.
     void clickCheckbox(const QString& id) const {
+        QTest::mouseClick(view->listView()->viewport(), Qt::LeftButton, {}, checkboxCentre(id));
+    }
+    QPoint checkboxCentre(const QString& id) const {
         QListView* list = view->listView();
         const QModelIndex index = indexOf(id);
-        ASSERT_TRUE(index.isValid()) << id.toStdString();
+        EXPECT_TRUE(index.isValid()) << id.toStdString();
         QStyleOptionViewItem option;
         option.initFrom(list->viewport());
         option.rect = list->visualRect(index);
@@ -88,9 +91,18 @@ struct ListFixture {
                           QStyleOptionViewItem::HasDecoration;
         option.decorationSize = list->iconSize();
         option.text = index.data().toString();
-        const QRect check =
-            list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, check.center());
+        return list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).center();
+    }
+    // The second half of a double-click as widgets receive it: the double-click event, then the release.
+    void secondClickAt(const QPoint& position) const {
+        QTest::mouseDClick(view->listView()->viewport(), Qt::LeftButton, {}, position);
+        QTest::mouseRelease(view->listView()->viewport(), Qt::LeftButton, {}, position);
+    }
+    // Lets every started staging finish, then reads what the index holds.
+    QStringList stagedPaths() {
+        EXPECT_TRUE(waitUntil([&] { return model->runningOperations() == 0; }));
+        reload();
+        return repo.git({"diff", "--cached", "--name-only"}).split(u'\n', Qt::SkipEmptyParts);
     }
 };
 
@@ -342,6 +354,48 @@ TEST(WorkingCopyListViewTest, ControlReturnCommitsFromTheFileList) {
     QTest::keyClick(f.view->composer()->subjectField(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(
         waitUntil([&] { return f.repo.git({"log", "-1", "--format=%s"}).trimmed() == "From the subject"; }));
+}
+
+// A double-click on a checkbox is one click on that file, whether or not the first click's
+// reload has already moved the rows under the pointer.
+TEST(WorkingCopyListViewTest, DoubleClickOnACheckboxStagesOnlyThatFile) {
+    for (const bool reloadFirst : {true, false}) {
+        SCOPED_TRACE(reloadFirst ? "reload between the clicks" : "both clicks before the reload");
+        ListFixture f;
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+            f.repo.write(name, "x\n");
+        f.open();
+        const QPoint box = f.checkboxCentre("untracked-c.txt");
+        f.clickCheckbox("untracked-c.txt");
+        if (reloadFirst)
+            ASSERT_TRUE(waitUntil([&] { return f.isListed("staged-c.txt"); }));
+        f.secondClickAt(box);
+        EXPECT_EQ(f.stagedPaths(), QStringList{"c.txt"});
+        EXPECT_TRUE(f.isListed("staged-c.txt"));
+        EXPECT_FALSE(f.model->operationError());
+    }
+}
+
+// When the file being looked at leaves the list, the model's rule picks the next selection
+// (its first item), not the neighbour the list would highlight by itself.
+TEST(WorkingCopyListViewTest, ASelectedFileThatGoesAwayLeavesTheChoiceToTheModel) {
+    for (const bool discard : {false, true}) {
+        SCOPED_TRACE(discard ? "discarded" : "staged");
+        ListFixture f;
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+            f.repo.write(name, "x\n");
+        f.open();
+        f.view->listView()->setCurrentIndex(f.indexOf("untracked-c.txt"));
+        ASSERT_EQ(f.model->selectedWorkingCopyItemID(), QString("untracked-c.txt"));
+        const QList<WorkingCopyItem> items = f.model->selectedWorkingCopyItem().has_value()
+                                                 ? QList<WorkingCopyItem>{*f.model->selectedWorkingCopyItem()}
+                                                 : QList<WorkingCopyItem>{};
+        await(discard ? f.model->discard(items) : f.model->stage(items));
+        ASSERT_FALSE(f.model->workingCopy().isEmpty());
+        const QString first = f.model->workingCopy().first().id();
+        EXPECT_EQ(f.model->selectedWorkingCopyItemID(), first);
+        EXPECT_TRUE(f.view->listView()->selectionModel()->isSelected(f.indexOf(first)));
+    }
 }
 
 } // namespace
