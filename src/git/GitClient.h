@@ -60,6 +60,8 @@ public:
     struct FileTree {
         QList<TreeNode> nodes;
         QSet<QString> paths;
+        // Each file's object id: its contents are read by it, never by a revision and a path.
+        QHash<QString, QString> blobs;
     };
     // The files of a revision's tree as an outline.
     QCoro::Task<FileTree> fileTree(QString revision) const;

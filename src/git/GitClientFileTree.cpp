@@ -8,15 +8,24 @@ QCoro::Task<GitClient::FileTree> GitClient::fileTree(QString revision) const {
     // Paths decoded losslessly: the file's contents are later asked for by the same bytes.
     // Arguments and exit codes built outside the co_await: GCC 12 rejects braced lists there,
     // including the default argument of the exit codes.
-    QStringList arguments{QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-z"),
-                          QStringLiteral("--name-only"), revision};
+    QStringList arguments{QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-z"), revision,
+                          QStringLiteral("--")};
     const QSet<int> accepted{0};
     const QString output = co_await runPaths(std::move(arguments), std::nullopt, accepted);
     // A large tree takes a while to sort; keep that off the caller's thread too.
     // A named future: GCC 12 destroys a lambda temporary inside co_await twice.
     auto building = QtConcurrent::run([output] {
         FileTree tree;
-        const QStringList paths = output.split(QChar(u'\0'), Qt::SkipEmptyParts);
+        // "<mode> <type> <object>\t<path>"; the path may hold tabs of its own.
+        QStringList paths;
+        for (const QString& entry : output.split(QChar(u'\0'), Qt::SkipEmptyParts)) {
+            const qsizetype tab = entry.indexOf(u'\t');
+            if (tab < 0)
+                continue;
+            const QString path = entry.mid(tab + 1);
+            paths << path;
+            tree.blobs.insert(path, entry.left(tab).section(u' ', 2, 2));
+        }
         tree.nodes = GitParser::buildFileTree(paths);
         tree.paths = QSet<QString>(paths.cbegin(), paths.cend());
         return tree;

@@ -312,7 +312,8 @@ public:
     QCoro::Task<QList<FileChange>> loadChanges(Commit commit);
     QCoro::Task<QList<DiffLine>> diff(FileChange change, Commit commit);
     QCoro::Task<QList<DiffLine>> diff(WorkingCopyItem item);
-    QCoro::Task<QString> fileContents(QString path, QString revision);
+    // A file of a commit's tree, by the object id its tree listing gave.
+    QCoro::Task<QString> fileContents(QString blob);
     // [first parent, hash], or ["--root", hash] for a root commit.
     static QStringList parentRevisionArguments(const Commit& commit);
 

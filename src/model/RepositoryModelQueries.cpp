@@ -61,7 +61,7 @@ QStringList RepositoryModel::parentRevisionArguments(const Commit& commit) {
 QCoro::Task<Commit> RepositoryModel::loadCommit(QString hash) {
     auto self = shared_from_this();
     const QStringList arguments = QStringList{u"show"_s, u"-s"_s, u"--decorate=full"_s} +
-                                  GitParser::commitFormatArguments() + QStringList{hash};
+                                  GitParser::commitFormatArguments() + QStringList{hash, u"--"_s};
     const QString output = co_await git().run(arguments, std::nullopt, success);
     std::optional<Commit> commit = Commit::fromLogRecord(output);
     if (!commit)
@@ -73,8 +73,8 @@ QCoro::Task<QList<FileChange>> RepositoryModel::loadChanges(Commit commit) {
     auto self = shared_from_this();
     const QStringList range = parentRevisionArguments(commit);
     const QStringList common{u"diff-tree"_s, u"-r"_s, u"-M"_s, u"--no-commit-id"_s, u"-z"_s};
-    const QStringList nameStatusArguments = common + QStringList{u"--name-status"_s} + range;
-    const QStringList numstatArguments = common + QStringList{u"--numstat"_s} + range;
+    const QStringList nameStatusArguments = common + QStringList{u"--name-status"_s} + range + QStringList{u"--"_s};
+    const QStringList numstatArguments = common + QStringList{u"--numstat"_s} + range + QStringList{u"--"_s};
     // Both listings run at once. The name-status failure wins over the numstat one, and the
     // other run is still awaited before the error leaves.
     // Lossless paths: the file's diff is later asked for by the same bytes.
@@ -110,9 +110,11 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(FileChange change, Commit com
     co_return boundedDiffLines(output);
 }
 
-QCoro::Task<QString> RepositoryModel::fileContents(QString path, QString revision) {
+QCoro::Task<QString> RepositoryModel::fileContents(QString blob) {
     auto self = shared_from_this();
-    const QStringList arguments{literalPathspecs, u"show"_s, revision + QLatin1Char(':') + path};
+    // By object id: a revision and a path in one argument can be too long for git to check
+    // as a file name, and a path there is read relative to the current folder.
+    const QStringList arguments{u"cat-file"_s, u"blob"_s, blob};
     const QByteArray data = co_await git().runData(arguments, std::nullopt, success);
     if (data.left(binaryProbeLength).contains('\0'))
         co_return u"Binary file ("_s + formattedFileSize(data.size()) + u")"_s;

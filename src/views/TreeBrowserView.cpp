@@ -92,8 +92,10 @@ QCoro::Task<> TreeBrowserView::loadTree() {
     }
     if (!self)
         co_return;
-    if (tree)
+    if (tree) {
+        m_blobs = std::move(tree->blobs);
         m_nodes->setTree(std::move(tree->nodes), std::move(tree->paths));
+    }
     m_treeLoaded = true;
     // The listing may arrive after a selection was made (only possible by code); show it now.
     updatePane();
@@ -127,7 +129,7 @@ QCoro::Task<> TreeBrowserView::loadContents() {
     std::shared_ptr<RepositoryModel> model = m_model;
     QString text;
     try {
-        QCoro::Task<QString> reading = model->fileContents(*m_selection, m_hash);
+        QCoro::Task<QString> reading = model->fileContents(m_blobs.value(*m_selection));
         text = co_await std::move(reading);
     } catch (const std::exception& error) {
         text = errorText(error);

@@ -29,6 +29,12 @@ TEST(FileTreeClientTest, ListsTheTreeOfARevision) {
     EXPECT_EQ(tree.paths, (QSet<QString>{"README.md", "src/util/a.c",
                                          QStringLiteral("d\u00f6cs/t\u00e4b\tname.md"), "notes.txt"}));
 
+    // Each file comes with its object id, the path (tab and all) as git wrote it.
+    const QString tabbed = QStringLiteral("d\u00f6cs/t\u00e4b\tname.md");
+    EXPECT_EQ(tree.blobs.size(), tree.paths.size());
+    EXPECT_EQ(tree.blobs.value(tabbed), repo.git({"rev-parse", first + u':' + tabbed}).trimmed());
+    EXPECT_EQ(tree.blobs.value("src/util/a.c"), repo.git({"rev-parse", first + ":src/util/a.c"}).trimmed());
+
     EXPECT_FALSE(await(client.fileTree("HEAD")).paths.contains("README.md"));
     EXPECT_THROW(await(client.fileTree("no-such-revision")), GitError);
 }

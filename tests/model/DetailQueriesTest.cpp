@@ -63,10 +63,10 @@ TEST_F(DetailQueriesTest, ChangesCompareWithTheFirstParentOrTheEmptyTree) {
     const QList<FileChange> rootChanges = await(model->loadChanges(first));
     EXPECT_TRUE(ran({QStringLiteral("diff-tree"), QStringLiteral("-r"), QStringLiteral("-M"),
                      QStringLiteral("--no-commit-id"), QStringLiteral("-z"), QStringLiteral("--name-status"),
-                     QStringLiteral("--root"), root}));
+                     QStringLiteral("--root"), root, QStringLiteral("--")}));
     EXPECT_TRUE(ran({QStringLiteral("diff-tree"), QStringLiteral("-r"), QStringLiteral("-M"),
                      QStringLiteral("--no-commit-id"), QStringLiteral("-z"), QStringLiteral("--numstat"),
-                     QStringLiteral("--root"), root}));
+                     QStringLiteral("--root"), root, QStringLiteral("--")}));
     ASSERT_EQ(rootChanges.size(), 1);
     EXPECT_EQ(rootChanges[0].path, QStringLiteral("a.txt"));
     EXPECT_EQ(rootChanges[0].status, ChangeStatus::Added);
@@ -87,6 +87,21 @@ TEST_F(DetailQueriesTest, ChangesCompareWithTheFirstParentOrTheEmptyTree) {
     Commit broken = first;
     broken.parents = {QStringLiteral("0123456789abcdef0123456789abcdef01234567")};
     EXPECT_NE(thrownMessage([&] { await(model->loadChanges(broken)); }), QStringLiteral("<no error>"));
+}
+
+TEST_F(DetailQueriesTest, ARevisionIsNeverTakenForAFileOfTheSameName) {
+    repo.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("second"));
+    const QString head = repo.head();
+    repo.write(head, "untracked lookalike\n");
+    repo.write(root, "another\n");
+    const Commit commit = await(model->loadCommit(head));
+    EXPECT_EQ(commit.subject, QStringLiteral("second"));
+    const QList<FileChange> changes = await(model->loadChanges(commit));
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0].path, QStringLiteral("b.txt"));
+    const GitClient::FileTree tree = await(model->git().fileTree(head));
+    EXPECT_EQ(tree.paths, (QSet<QString>{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(await(model->fileContents(tree.blobs.value(QStringLiteral("b.txt")))), QStringLiteral("b\n"));
 }
 
 TEST_F(DetailQueriesTest, AFileDiffPairsARenameOldPathFirst) {
@@ -129,12 +144,13 @@ TEST_F(DetailQueriesTest, FileContentsAreCappedAndBinaryIsSummarized) {
     repo.write(QStringLiteral("u1"), "not me\n");
     const QString revision = repo.commit(QStringLiteral("files"));
     for (const auto& c : cases) {
-        const QString shown = await(model->fileContents(c.name, revision));
+        const QString blob = repo.git({QStringLiteral("rev-parse"), revision + u':' + c.name}).trimmed();
+        const QString shown = await(model->fileContents(blob));
         EXPECT_EQ(shown.size(), c.expected.size()) << c.name.toStdString();
         EXPECT_TRUE(shown == c.expected) << c.name.toStdString() << ": " << shown.left(40).toStdString();
     }
     EXPECT_FALSE(thrownMessage([&] {
-                     await(model->fileContents(QStringLiteral("missing.txt"), revision));
+                     await(model->fileContents(QStringLiteral("0123456789abcdef0123456789abcdef01234567")));
                  }).startsWith(QStringLiteral("<no")));
 }
 

@@ -89,7 +89,8 @@ TEST_F(NonUtf8PathsTest, EachOperationActsOnExactlyTheChosenFile) {
     EXPECT_NE(odd.id(), lookalike.id());
 
     EXPECT_EQ(changedLines(await(model->diff(odd))), (QStringList{"-odd 1", "+odd 2"}));
-    EXPECT_EQ(await(model->fileContents(odd.path, QStringLiteral("HEAD"))), QStringLiteral("odd 1\n"));
+    const GitClient::FileTree head = await(model->git().fileTree(QStringLiteral("HEAD")));
+    EXPECT_EQ(await(model->fileContents(head.blobs.value(odd.path))), QStringLiteral("odd 1\n"));
 
     await(model->stage({odd}));
     EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
@@ -131,7 +132,7 @@ TEST_F(NonUtf8PathsTest, CommitFilesAndTreesKeepTheBytes) {
     EXPECT_EQ(names, (QSet<QByteArray>{"a.txt", oddName, lookalikeName}));
     for (const QString& path : tree.paths)
         if (LosslessText::encode(path) == oddName)
-            EXPECT_EQ(await(model->fileContents(path, commit.hash)), QStringLiteral("odd\n"));
+            EXPECT_EQ(await(model->fileContents(tree.blobs.value(path))), QStringLiteral("odd\n"));
 }
 
 TEST_F(NonUtf8PathsTest, AnUntrackedFileAloneIsDiffedAndDiscarded) {

@@ -128,6 +128,22 @@ TEST(TreeBrowserView, FileContentCases) {
     EXPECT_NE(failure, u"soon missing\n"_s);
 }
 
+TEST(TreeBrowserView, AFileIsReadByItsObjectWhateverItsName) {
+    TempRepo repo;
+    // As long as a name may be: with the revision in front it is too long for a file name.
+    const QString longName = QString(250, u'n');
+    repo.write(longName, "long\n");
+    repo.write(u"-n.txt"_s, "dash\n");
+    const QString hash = repo.commit(u"Names"_s);
+    // A file in the work tree named like the commit makes a bare revision ambiguous.
+    repo.write(hash, "lookalike\n");
+    Browser browser(repo, hash);
+    browser.pick(longName);
+    EXPECT_EQ(browser.shownText(), u"long\n"_s);
+    browser.pick(u"-n.txt"_s);
+    EXPECT_EQ(browser.shownText(), u"dash\n"_s);
+}
+
 TEST(TreeBrowserView, OnlyTheFileStillSelectedFillsThePane) {
     TempRepo repo;
     repo.write(u"big.txt"_s, QByteArray(400 * 1024, 'b'));
