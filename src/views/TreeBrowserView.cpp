@@ -1,14 +1,15 @@
 #include "views/TreeBrowserView.h"
 
+#include "app/DiffView.h"
 #include "git/GitError.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/BusyIndicator.h"
 #include "platform/gui/EmptyStateView.h"
 #include "views/TreeNodeModel.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSplitter>
@@ -18,6 +19,36 @@
 #include <exception>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Clicks select without scrolling (autoScroll is off), but a selection moved by the keyboard,
+// arrows or type-ahead, is brought into view: it would otherwise move out of sight.
+class Outline : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+    void keyboardSearch(const QString& search) override {
+        const QModelIndex before = currentIndex();
+        QTreeView::keyboardSearch(search);
+        revealIfMoved(before);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QModelIndex before = currentIndex();
+        QTreeView::keyPressEvent(event);
+        revealIfMoved(before);
+    }
+
+private:
+    void revealIfMoved(const QModelIndex& before) {
+        if (currentIndex().isValid() && currentIndex() != before)
+            scrollTo(currentIndex());
+    }
+};
+
+} // namespace
 
 TreeBrowserView::TreeBrowserView(std::shared_ptr<RepositoryModel> model, QString hash, QWidget* parent)
     : QWidget(parent)
@@ -30,7 +61,7 @@ TreeBrowserView::TreeBrowserView(std::shared_ptr<RepositoryModel> model, QString
     layout->addWidget(m_splitter);
 
     m_nodes = new TreeNodeModel(this);
-    m_outline = new QTreeView(m_splitter);
+    m_outline = new Outline(m_splitter);
     m_outline->setModel(m_nodes);
     m_outline->setHeaderHidden(true);
     m_outline->setUniformRowHeights(true);
@@ -41,13 +72,15 @@ TreeBrowserView::TreeBrowserView(std::shared_ptr<RepositoryModel> model, QString
     m_outline->setFrameShape(QFrame::NoFrame);
     m_outline->setMinimumWidth(180);
     m_outline->header()->setStretchLastSection(true);
-    connect(m_outline->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    setSelection(m_nodes->path(current));
-                else
-                    setSelection(std::nullopt);
-            });
+    // The highlight is the selection: a click on empty space or a Ctrl+click on the selected
+    // item clears it while the current item stays, and the pane then shows nothing.
+    connect(m_outline->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList selected = m_outline->selectionModel()->selectedIndexes();
+        if (selected.isEmpty())
+            setSelection(std::nullopt);
+        else
+            setSelection(m_nodes->path(selected.first()));
+    });
 
     m_pane = new QStackedWidget(m_splitter);
     m_pane->setMinimumWidth(240);
@@ -63,9 +96,7 @@ TreeBrowserView::TreeBrowserView(std::shared_ptr<RepositoryModel> model, QString
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->document()->setDocumentMargin(12);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(11);
-    m_text->setFont(mono);
+    m_text->setFont(DiffLineRow::font()); // the diff view's monospaced size
     m_pane->addWidget(m_text);
 
     m_splitter->addWidget(m_outline);

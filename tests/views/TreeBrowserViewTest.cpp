@@ -1,5 +1,6 @@
 #include "views/TreeBrowserView.h"
 
+#include "app/DiffView.h"
 #include "git/GitParser.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
@@ -11,6 +12,8 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -142,6 +145,73 @@ TEST(TreeBrowserView, AFileIsReadByItsObjectWhateverItsName) {
     EXPECT_EQ(browser.shownText(), u"long\n"_s);
     browser.pick(u"-n.txt"_s);
     EXPECT_EQ(browser.shownText(), u"dash\n"_s);
+}
+
+TEST(TreeBrowserView, KeysBringTheSelectionIntoViewAndClearingItShowsThePlaceholder) {
+    TempRepo repo;
+    for (int i = 0; i < 80; ++i)
+        repo.write(u"f%1.txt"_s.arg(i, 2, 10, QChar(u'0')), QByteArray::number(i) + "\n");
+    const QString hash = repo.commit(u"Many"_s);
+    Browser browser(repo, hash);
+    QTreeView* outline = browser.view->outline();
+    QWidget* viewport = outline->viewport();
+    auto name = [](int i) { return u"f%1.txt"_s.arg(i, 2, 10, QChar(u'0')); };
+    auto rect = [&](const QString& path) {
+        return outline->visualRect(browser.view->treeModel()->indexOfPath(path));
+    };
+    auto visible = [&](const QString& path) { return viewport->rect().contains(rect(path)); };
+    outline->setFocus();
+
+    // A click selects without scrolling, even on a row cut by the bottom edge.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, rect(name(0)).center());
+    EXPECT_EQ(browser.view->selection(), name(0));
+    int lastShown = 0;
+    while (rect(name(lastShown + 1)).top() < viewport->height())
+        ++lastShown;
+    const QRect cut = rect(name(lastShown));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(cut.center().x(), cut.top() + 1));
+    EXPECT_EQ(browser.view->selection(), name(lastShown));
+    EXPECT_EQ(outline->verticalScrollBar()->value(), 0);
+
+    // The arrow keys and type-ahead follow the selection.
+    QTest::keyClick(outline, Qt::Key_End);
+    EXPECT_EQ(browser.view->selection(), u"f79.txt"_s);
+    EXPECT_TRUE(visible(u"f79.txt"_s));
+    QTest::keyClick(outline, Qt::Key_Home);
+    QTest::keyClicks(outline, u"f5"_s);
+    EXPECT_EQ(browser.view->selection(), u"f50.txt"_s);
+    EXPECT_TRUE(visible(u"f50.txt"_s));
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(outline, Qt::Key_Down);
+    EXPECT_EQ(browser.view->selection(), u"f70.txt"_s);
+    EXPECT_TRUE(visible(u"f70.txt"_s));
+    EXPECT_EQ(browser.shownText(), u"70\n"_s);
+
+    // A Ctrl+click on the selected file clears the highlight, and the pane lets go of the file.
+    const QRect selected = rect(u"f70.txt"_s);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, selected.center());
+    EXPECT_FALSE(outline->selectionModel()->hasSelection());
+    EXPECT_EQ(browser.view->selection(), std::nullopt);
+    EXPECT_EQ(browser.view->currentPane(), browser.view->placeholder());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, selected.center());
+    EXPECT_EQ(browser.shownText(), u"70\n"_s);
+
+    // The file's text uses the diff view's monospaced font.
+    EXPECT_EQ(browser.view->contentsView()->font(), DiffLineRow::font());
+}
+
+TEST(TreeBrowserView, AClickOnEmptySpaceClearsTheSelection) {
+    TempRepo repo;
+    repo.write(u"a.txt"_s, "a\n");
+    const QString hash = repo.commit(u"One"_s);
+    Browser browser(repo, hash);
+    QWidget* viewport = browser.view->outline()->viewport();
+    browser.pick(u"a.txt"_s);
+    EXPECT_EQ(browser.shownText(), u"a\n"_s);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(40, viewport->height() - 10));
+    EXPECT_FALSE(browser.view->outline()->selectionModel()->hasSelection());
+    EXPECT_EQ(browser.view->selection(), std::nullopt);
+    EXPECT_EQ(browser.view->currentPane(), browser.view->placeholder());
 }
 
 TEST(TreeBrowserView, OnlyTheFileStillSelectedFillsThePane) {
