@@ -303,6 +303,15 @@ BadgeLabel::BadgeLabel(QString text, QColor background, QColor foreground, QWidg
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void BadgeLabel::setText(const QString& text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(m_text);
+    updateGeometry();
+    update();
+}
+
 QSizeF BadgeLabel::badgeSize(const QString& text, const QFont& base) {
     const QFontMetricsF metrics(badgeFont(base));
     return {metrics.horizontalAdvance(text) + 2 * badgeHorizontalPadding,
@@ -377,19 +386,24 @@ RefBadgeList::RefBadgeList(QList<GitRef> refs, int limit, QWidget* parent)
     : QWidget(parent)
     , m_refs(std::move(refs))
     , m_limit(qMax(0, limit)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(int(spacing));
     // Narrower than its badges only when the space runs out, so that the labels beside it stay whole.
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     rebuild();
+}
+
+QSize RefBadgeList::sizeHint() const {
+    if (m_refs.isEmpty())
+        return {0, 0};
+    return {qCeil(rowWidth(m_refs, m_limit, font())) + 1,
+            qCeil(BadgeLabel::badgeSize(m_refs.first().name, font()).height())};
 }
 
 QSize RefBadgeList::minimumSizeHint() const {
     const QSize natural = sizeHint();
     if (m_refs.isEmpty())
         return natural;
-    const int least = qCeil(BadgeLabel::badgeSize(QStringLiteral("…"), font()).width()) + 1;
+    const QString all = QStringLiteral("+") + QString::number(m_refs.size());
+    const int least = qCeil(BadgeLabel::badgeSize(all, font()).width()) + 1;
     return {qMin(natural.width(), least), natural.height()};
 }
 
@@ -398,26 +412,102 @@ void RefBadgeList::setRefs(const QList<GitRef>& refs) {
         return;
     m_refs = refs;
     rebuild();
+    updateGeometry();
 }
 
 void RefBadgeList::rebuild() {
-    auto* row = static_cast<QHBoxLayout*>(layout());
-    while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    qDeleteAll(m_badges);
+    m_badges.clear();
+    delete m_overflow;
+    m_overflow = nullptr;
     for (const GitRef& ref : m_refs.first(qMin<qsizetype>(m_limit, m_refs.size()))) {
         auto* badge = new RefBadge(ref, this);
         badge->setObjectName(ref.fullName);
-        row->addWidget(badge, 0, Qt::AlignVCenter);
+        m_badges << badge;
     }
-    const QString overflow = overflowText(m_refs, m_limit);
-    if (!overflow.isEmpty()) {
-        auto* badge = new BadgeLabel(overflow, overflowBackground(), Qt::white, this);
-        badge->setObjectName(QStringLiteral("overflow"));
-        badge->setToolTip(overflowToolTip(m_refs, m_limit));
-        row->addWidget(badge, 0, Qt::AlignVCenter);
+    arrange();
+}
+
+void RefBadgeList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void RefBadgeList::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+        arrange();
     }
+}
+
+void RefBadgeList::arrange() {
+    const QFont base = font();
+    const qsizetype total = m_refs.size();
+    const int capped = int(m_badges.size());
+    QList<qreal> widths;
+    for (const GitRef& ref : m_refs.first(capped))
+        widths << BadgeLabel::badgeSize(ref.name, base).width();
+    auto countWidth = [&](qsizetype folded) {
+        return BadgeLabel::badgeSize(QStringLiteral("+") + QString::number(folded), base).width();
+    };
+    // The narrowest a badge may get: a few letters and the ellipsis, or its whole name when that is
+    // no longer.
+    auto leastWidth = [&](int i) {
+        const QString& name = m_refs[i].name;
+        if (name.size() <= fewestLetters + 1)
+            return widths[i];
+        return BadgeLabel::badgeSize(name.left(fewestLetters) + QStringLiteral("…"), base).width();
+    };
+    // The most badges that fit, the last of them possibly shortened, with room for the count of the rest.
+    const qreal room = width();
+    int shown = 0;
+    qreal lastWidth = 0;
+    for (int k = capped; k > 0; --k) {
+        const qsizetype folded = total - k;
+        const qreal reserved = folded > 0 ? countWidth(folded) + spacing : 0;
+        qreal used = 0;
+        for (int i = 0; i < k - 1; ++i)
+            used += widths[i] + spacing;
+        const qreal left = room - reserved - used;
+        if (left >= widths[k - 1] || left >= leastWidth(k - 1)) {
+            shown = k;
+            lastWidth = qMin(left, widths[k - 1]);
+            break;
+        }
+    }
+    m_shown = shown;
+
+    qreal x = 0;
+    for (int i = 0; i < capped; ++i) {
+        RefBadge* badge = m_badges[i];
+        badge->setVisible(i < shown);
+        if (i >= shown)
+            continue;
+        const bool whole = i < shown - 1 || lastWidth >= widths[i];
+        const QSize size = badge->sizeHint();
+        const int w = whole ? size.width() : qFloor(lastWidth);
+        badge->setGeometry(qRound(x), (height() - size.height()) / 2, w, size.height());
+        x += (whole ? widths[i] : lastWidth) + spacing;
+    }
+    QStringList folded;
+    for (qsizetype i = shown; i < total; ++i)
+        folded << m_refs[i].name;
+    // The count exists only while it counts something.
+    if (folded.isEmpty()) {
+        delete m_overflow;
+        m_overflow = nullptr;
+        return;
+    }
+    if (!m_overflow) {
+        m_overflow = new BadgeLabel(QString(), overflowBackground(), Qt::white, this);
+        m_overflow->setObjectName(QStringLiteral("overflow"));
+        m_overflow->show();
+    }
+    m_overflow->setText(QStringLiteral("+") + QString::number(folded.size()));
+    m_overflow->setToolTip(folded.join(QStringLiteral(", ")));
+    const QSize size = m_overflow->sizeHint();
+    m_overflow->setGeometry(qRound(x), (height() - size.height()) / 2, size.width(), size.height());
 }
 
 QString RefBadgeList::overflowText(const QList<GitRef>& refs, int limit) {

@@ -92,6 +92,55 @@ TEST(RefBadgeList, OverflowBadgeNamesTheHiddenRefs) {
     EXPECT_TRUE(list.findChildren<BadgeLabel*>().isEmpty());
 }
 
+// However narrow the row, every badge it shows keeps at least a few letters, the refs after the
+// last shown badge are counted by "+n" and named by its tooltip, and nothing reaches past the row.
+TEST(RefBadgeList, ARowTooNarrowFoldsTheBadgesItCannotShowIntoTheCount) {
+    const QList<GitRef> refs{ref("refs/heads/main"), ref("refs/remotes/origin/main"),
+                             ref("refs/tags/release-2024-03"), ref("refs/heads/feature/login"),
+                             ref("refs/tags/v2")};
+    QWidget row;
+    auto* list = new RefBadgeList(refs, 4, &row);
+    row.show();
+    const QSize natural = list->sizeHint();
+    EXPECT_LE(list->minimumSizeHint().width(), QFontMetrics(list->font()).horizontalAdvance("+5") + 12);
+    QSet<int> shownCounts;
+    for (int width = list->minimumSizeHint().width(); width <= natural.width() + 20; ++width) {
+        list->setGeometry(0, 0, width, natural.height());
+        int shown = 0;
+        QStringList names;
+        for (RefBadge* badge : list->findChildren<RefBadge*>()) {
+            if (badge->isHidden())
+                continue;
+            ++shown;
+            names << badge->text();
+            // Whole, or wide enough for three letters and the ellipsis.
+            const QString least = badge->text().left(3) + "…";
+            EXPECT_GE(badge->width(), qMin(badge->sizeHint().width() - 1,
+                                           qFloor(BadgeLabel::badgeSize(least, list->font()).width())))
+                << width;
+            EXPECT_LE(badge->geometry().right(), width) << width;
+        }
+        EXPECT_EQ(shown, list->shownBadgeCount());
+        shownCounts << shown;
+        auto* count = list->findChild<BadgeLabel*>("overflow");
+        if (shown == refs.size() - 1 && width > natural.width()) {
+            // At its own width: four badges and "+1" for the ref beyond the limit.
+            ASSERT_NE(count, nullptr);
+            EXPECT_EQ(count->text(), "+1");
+            continue;
+        }
+        ASSERT_NE(count, nullptr) << width;
+        EXPECT_EQ(count->text(), "+" + QString::number(refs.size() - shown)) << width;
+        QStringList folded;
+        for (qsizetype i = shown; i < refs.size(); ++i)
+            folded << refs[i].name;
+        EXPECT_EQ(count->toolTip(), folded.join(", ")) << width;
+        EXPECT_LE(count->geometry().right(), width) << width;
+    }
+    // Narrowed step by step, the row went through every count from all four badges to none.
+    EXPECT_EQ(shownCounts, QSet<int>({0, 1, 2, 3, 4}));
+}
+
 // Whether the right end of the coloured shape in the image is cut square (a clipped tile) rather than
 // rounded: one pixel below the shape's top, its rightmost column is still solid.
 bool rightEndIsSquare(const QImage& image) {
