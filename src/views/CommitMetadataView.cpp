@@ -1,10 +1,14 @@
 #include "views/CommitMetadataView.h"
 
 #include "app/SmallViews.h"
+#include "platform/gui/Clipboard.h"
 
+#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyleOptionFocusRect>
@@ -74,6 +78,45 @@ void ElidedLabel::updateElision() {
         QLabel::setText(shown);
 }
 
+QString ElidedLabel::copiedText() const {
+    const QString selected = selectedText();
+    const QString shown = text();
+    if (selected.isEmpty() || shown == m_fullText)
+        return selected;
+    // The shown text is the start of the whole one and an ellipsis.
+    const qsizetype kept = shown.size() - 1;
+    if (!shown.endsWith(u'…') || !m_fullText.startsWith(QStringView(shown).first(kept)))
+        return m_fullText;
+    const int start = selectionStart();
+    if (start < 0)
+        return m_fullText;
+    return start + selected.size() > kept ? m_fullText.mid(start) : selected;
+}
+
+void ElidedLabel::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
+        Clipboard::copyText(copiedText());
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ElidedLabel::contextMenuEvent(QContextMenuEvent* event) {
+    // The label's own menu would copy the shortened text.
+    QMenu menu(this);
+    QAction* copy = menu.addAction(tr("&Copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(hasSelectedText());
+    QAction* all = menu.addAction(tr("Select All"));
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == copy)
+        Clipboard::copyText(copiedText());
+    else if (chosen == all)
+        setSelection(0, int(text().size()));
+    event->accept();
+}
+
 // LinkButton -----------------------------------------------------------------------------------
 
 LinkButton::LinkButton(const QString& text, QWidget* parent)
@@ -136,8 +179,8 @@ CommitMetadataView::CommitMetadataView(const Commit& commit,
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
 
-    auto* grid = new QWidget(this);
-    m_grid = new QGridLayout(grid);
+    m_gridWidget = new QWidget(this);
+    m_grid = new QGridLayout(m_gridWidget);
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(10);
     m_grid->setVerticalSpacing(5);
@@ -159,13 +202,14 @@ CommitMetadataView::CommitMetadataView(const Commit& commit,
     addRow(tr("Author Date"), text(authorDate, false, mono), authorDate);
     addRow(tr("Committer"), text(committer, false, mono), committer);
     addRow(tr("Committer Date"), text(committerDate, false, mono), committerDate);
-    if (!commit.refs.isEmpty()) {
-        QStringList names;
-        for (const GitRef& ref : commit.refs)
-            names << ref.name;
-        addRow(tr("Refs"), new RefBadgeList(commit.refs, refLimit, this), names.join(u", "_s));
-    }
-    addRow(tr("Commit Hash"), text(commit.hash, true, mono), commit.hash);
+    // The refs row is always made and shown only while there are refs: a reload can add or take them.
+    m_refBadges = new RefBadgeList({}, refLimit, this);
+    m_refsRow = int(m_rows.size());
+    addRow(tr("Refs"), m_refBadges, QString());
+    m_refsTitle = qobject_cast<QLabel*>(m_grid->itemAtPosition(m_refsRow, 0)->widget());
+    ElidedLabel* commitHash = text(commit.hash, true, mono);
+    m_hashValues << commitHash;
+    addRow(tr("Commit Hash"), commitHash, commit.hash);
     for (const QString& parentHash : commit.parents) {
         auto* link = new LinkButton(parentHash, this);
         link->setFont(mono);
@@ -176,27 +220,86 @@ CommitMetadataView::CommitMetadataView(const Commit& commit,
                 m_onSelectCommit(parentHash);
         });
         m_parentButtons << link;
+        m_hashValues << link;
         addRow(tr("Parent Hash"), link, parentHash);
     }
-    addRow(tr("Tree Hash"), text(commit.treeHash, true, mono), commit.treeHash);
+    ElidedLabel* treeHash = text(commit.treeHash, true, mono);
+    m_hashValues << treeHash;
+    addRow(tr("Tree Hash"), treeHash, commit.treeHash);
+    setRefs(commit.refs);
     // The grid at its natural width (narrower only when the column is), then the flexible space.
-    row->addWidget(grid, 0, Qt::AlignLeft | Qt::AlignTop);
+    row->addWidget(m_gridWidget, 0, Qt::AlignLeft | Qt::AlignTop);
     row->addStretch(1);
 
     // The committer's avatar only when someone else committed; the author's overlaps it.
-    auto* group = new QWidget(this);
+    m_avatarGroup = new QWidget(this);
     const bool showCommitter = commit.committerEmail != commit.authorEmail;
     if (showCommitter)
-        m_avatars << new AvatarView(commit.committerName, commit.committerEmail, avatarSize, group);
-    m_avatars << new AvatarView(commit.authorName, commit.authorEmail, avatarSize, group);
+        m_avatars << new AvatarView(commit.committerName, commit.committerEmail, avatarSize, m_avatarGroup);
+    m_avatars << new AvatarView(commit.authorName, commit.authorEmail, avatarSize, m_avatarGroup);
+    row->addWidget(m_avatarGroup, 0, Qt::AlignVCenter);
+    placeAvatars(int(m_avatars.size()));
+}
+
+void CommitMetadataView::placeAvatars(int shown) {
+    // The last `shown` of them: the committer's gives way before the author's.
+    const int hidden = int(m_avatars.size()) - shown;
     int x = 0;
-    for (AvatarView* avatar : m_avatars) {
+    for (int i = 0; i < m_avatars.size(); ++i) {
+        AvatarView* avatar = m_avatars[i];
+        avatar->setVisible(i >= hidden);
+        if (i < hidden)
+            continue;
         avatar->setGeometry(x, 0, avatarSize, avatarSize);
         avatar->raise();
-        x += avatarSize - 10;
+        x += avatarSize - avatarOverlap;
     }
-    group->setFixedSize(x + 10, avatarSize);
-    row->addWidget(group, 0, Qt::AlignVCenter);
+    m_shownAvatars = shown;
+    m_avatarGroup->setVisible(shown > 0);
+    m_avatarGroup->setFixedSize(shown > 0 ? x + avatarOverlap : 0, avatarSize);
+}
+
+int CommitMetadataView::hashesWidth() const {
+    // The label column, then the widest hash whole.
+    int labels = 0;
+    int hashes = 0;
+    for (int i = 0; i < m_grid->rowCount(); ++i) {
+        QLayoutItem* title = m_grid->itemAtPosition(i, 0);
+        if (title && title->widget() && !title->widget()->isHidden())
+            labels = qMax(labels, title->widget()->sizeHint().width());
+    }
+    for (QWidget* value : m_hashValues)
+        hashes = qMax(hashes, value->sizeHint().width());
+    return labels + m_grid->horizontalSpacing() + hashes;
+}
+
+void CommitMetadataView::fitAvatars() {
+    const int spacing = layout()->spacing();
+    auto groupWidth = [](int shown) {
+        return shown > 0 ? shown * (avatarSize - avatarOverlap) + avatarOverlap : 0;
+    };
+    const int needed = hashesWidth();
+    int shown = int(m_avatars.size());
+    while (shown > 0 && needed + spacing + groupWidth(shown) > width())
+        --shown;
+    if (shown != m_shownAvatars)
+        placeAvatars(shown);
+}
+
+void CommitMetadataView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitAvatars();
+}
+
+void CommitMetadataView::setRefs(const QList<GitRef>& refs) {
+    m_commit.refs = refs;
+    m_refBadges->setRefs(refs);
+    m_refBadges->setVisible(!refs.isEmpty());
+    m_refsTitle->setVisible(!refs.isEmpty());
+    QStringList names;
+    for (const GitRef& ref : refs)
+        names << ref.name;
+    m_rows[m_refsRow].second = names.join(u", "_s);
 }
 
 void CommitMetadataView::addRow(const QString& label, QWidget* value, const QString& text) {
@@ -211,5 +314,8 @@ void CommitMetadataView::addRow(const QString& label, QWidget* value, const QStr
 }
 
 QList<std::pair<QString, QString>> CommitMetadataView::rows() const {
-    return m_rows;
+    QList<std::pair<QString, QString>> shown = m_rows;
+    if (m_commit.refs.isEmpty())
+        shown.removeAt(m_refsRow);
+    return shown;
 }

@@ -9,7 +9,8 @@
 
 class AvatarView;
 
-// A selectable single-line text that ends in an ellipsis when it does not fit.
+// A selectable single-line text that ends in an ellipsis when it does not fit. Copying takes the
+// text itself: a selection that reaches the ellipsis copies the rest of the whole text.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
@@ -20,9 +21,13 @@ public:
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
+    // What a copy puts on the clipboard for the current selection (empty without one).
+    QString copiedText() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void updateElision();
@@ -45,6 +50,8 @@ protected:
 
 // The labelled facts of one commit (people, dates, refs, hashes) with the avatars of its author
 // and committer. Parent hashes are links that call onSelectCommit; without it they do nothing.
+// When the width runs short the avatars give way first (the committer's, then the author's), then
+// the longest texts; the hashes are cut last.
 class CommitMetadataView : public QWidget {
     Q_OBJECT
 public:
@@ -53,18 +60,29 @@ public:
 
     static constexpr int refLimit = 8;
     static constexpr int avatarSize = 64;
+    static constexpr int avatarOverlap = 10;
 
     // A date with seconds and the time zone, in the user's locale and time zone.
     static QString formatDate(const QDateTime& date);
 
     // The grid's rows as label and text (the refs row gives the ref names joined by ", ").
     QList<std::pair<QString, QString>> rows() const;
+    // Shows these refs in the Refs row, which is there only while there are some.
+    void setRefs(const QList<GitRef>& refs);
+    const QList<GitRef>& refs() const { return m_commit.refs; }
     QList<LinkButton*> parentButtons() const { return m_parentButtons; }
-    // Drawn in this order, the later over the earlier.
+    // Drawn in this order, the later over the earlier; those that gave way to the grid are hidden.
     QList<AvatarView*> avatars() const { return m_avatars; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void addRow(const QString& label, QWidget* value, const QString& text);
+    // The grid's width with every hash whole.
+    int hashesWidth() const;
+    void fitAvatars();
+    void placeAvatars(int shown);
 
     Commit m_commit;
     std::function<void(const QString&)> m_onSelectCommit;
@@ -73,4 +91,11 @@ private:
     QList<std::pair<QString, QString>> m_rows;
     QList<LinkButton*> m_parentButtons;
     QList<AvatarView*> m_avatars;
+    QWidget* m_gridWidget;
+    QWidget* m_avatarGroup;
+    class RefBadgeList* m_refBadges;
+    QLabel* m_refsTitle;
+    int m_refsRow = -1; // its index in m_rows
+    QList<QWidget*> m_hashValues;
+    int m_shownAvatars = 0;
 };

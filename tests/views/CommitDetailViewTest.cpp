@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -373,14 +374,109 @@ TEST(CommitMetadataView, ANarrowColumnShortensTheBadgesNotTheLabels) {
     ASSERT_EQ(titles.size(), 2);
     auto* badges = view.findChild<RefBadgeList*>();
     ASSERT_NE(badges, nullptr);
-    const int avatar = view.avatars().first()->parentWidget()->width();
-    // Room for the labels, the elided values and the avatar, but not for both badges.
-    view.setGeometry(0, 0, titleWidth + 10 + 40 + 16 + avatar, view.sizeHint().height());
+    // Room for the labels and the elided values, but not for both badges (the avatar gives way).
+    view.setGeometry(0, 0, titleWidth + 10 + 40, view.sizeHint().height());
     QApplication::processEvents();
     for (QLabel* title : titles)
         EXPECT_GE(title->width(), title->sizeHint().width()) << title->text().toStdString();
     EXPECT_LT(badges->width(), badges->sizeHint().width());
     EXPECT_LE(badges->geometry().right(), view.width());
+}
+
+// Hashes are cut last: the avatars give way first, the committer's before the author's.
+TEST(CommitMetadataView, TheAvatarsGiveWayBeforeTheHashes) {
+    Commit commit;
+    commit.hash = u"0123456789abcdef0123456789abcdef01234567"_s;
+    commit.treeHash = u"89abcdef0123456789abcdef0123456789abcdef"_s;
+    commit.parents = {u"fedcba9876543210fedcba9876543210fedcba98"_s};
+    commit.authorName = u"Ada Lovelace"_s;
+    commit.authorEmail = u"ada@example.com"_s;
+    commit.committerName = u"Charles Babbage"_s;
+    commit.committerEmail = u"charles@example.com"_s;
+    commit.authorDate = commit.committerDate = QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC);
+    QWidget column;
+    auto& view = *new CommitMetadataView(commit, {}, &column);
+    column.show();
+    auto valueLabel = [&](const QString& text) -> ElidedLabel* {
+        for (ElidedLabel* label : view.findChildren<ElidedLabel*>())
+            if (label->fullText() == text)
+                return label;
+        return nullptr;
+    };
+    auto hashesWhole = [&] {
+        return valueLabel(commit.hash)->text() == commit.hash &&
+               valueLabel(commit.treeHash)->text() == commit.treeHash &&
+               view.parentButtons().first()->width() >= view.parentButtons().first()->sizeHint().width();
+    };
+    auto shownAvatars = [&] {
+        QStringList emails;
+        for (AvatarView* avatar : view.avatars())
+            if (avatar->isVisibleTo(&view))
+                emails << avatar->email();
+        return emails;
+    };
+    const int natural = view.sizeHint().width();
+    const int avatar = CommitMetadataView::avatarSize;
+    const int overlap = CommitMetadataView::avatarOverlap;
+    // The hashes and one avatar fit, two do not.
+    int width = natural;
+    while (width > 0) {
+        view.setGeometry(0, 0, width, view.sizeHint().height());
+        QApplication::processEvents();
+        if (shownAvatars().size() < 2)
+            break;
+        ASSERT_TRUE(hashesWhole()) << width;
+        --width;
+    }
+    EXPECT_EQ(shownAvatars(), QStringList{u"ada@example.com"_s});
+    EXPECT_TRUE(hashesWhole());
+    EXPECT_EQ(valueLabel(u"Ada Lovelace <ada@example.com>"_s)->text(), u"Ada Lovelace <ada@example.com>"_s);
+    // Narrower still: the author's avatar goes as well before a hash is cut.
+    view.setGeometry(0, 0, width - (avatar - overlap), view.sizeHint().height());
+    QApplication::processEvents();
+    EXPECT_TRUE(shownAvatars().isEmpty());
+    EXPECT_TRUE(hashesWhole());
+    // Too narrow even for the hashes alone: they are cut, with the avatars still out of the way.
+    view.setGeometry(0, 0, natural / 3, view.sizeHint().height());
+    QApplication::processEvents();
+    EXPECT_FALSE(hashesWhole());
+    EXPECT_TRUE(shownAvatars().isEmpty());
+    // Wide again: both come back.
+    view.setGeometry(0, 0, natural, view.sizeHint().height());
+    QApplication::processEvents();
+    EXPECT_EQ(shownAvatars().size(), 2);
+    EXPECT_TRUE(hashesWhole());
+}
+
+// A copy takes the value, not the shortened text on screen.
+TEST(CommitMetadataView, CopyingACutValueCopiesTheWholeValue) {
+    const QString value = u"Ada Lovelace <ada.lovelace@analytical-engine.example.com>"_s;
+    ElidedLabel label(value);
+    label.resize(label.sizeHint().width() / 2, label.sizeHint().height());
+    label.show();
+    ASSERT_TRUE(label.text().endsWith(u'…'));
+    const int kept = int(label.text().size()) - 1;
+    struct Case {
+        int start;
+        int length;
+        QString copied;
+    } cases[] = {
+        {0, int(label.text().size()), value},            // all that shows, the ellipsis included
+        {4, int(label.text().size()) - 4, value.mid(4)}, // from inside up to the ellipsis
+        {0, 3, u"Ada"_s},                                // within the shown part
+        {0, kept, value.left(kept)},                     // all before the ellipsis
+    };
+    for (const Case& c : cases) {
+        label.setSelection(c.start, c.length);
+        EXPECT_EQ(label.copiedText(), c.copied) << c.start << " " << c.length;
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(&label, QKeySequence::Copy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied) << c.start << " " << c.length;
+    }
+    // A value shown whole copies what is selected.
+    label.resize(label.sizeHint());
+    label.setSelection(4, 8);
+    EXPECT_EQ(label.copiedText(), value.mid(4, 8));
 }
 
 TEST(CommitMetadataView, DatesCarrySecondsAndTheZoneInTheUsersLocale) {
