@@ -41,18 +41,21 @@ namespace {
 // Kept out of the coroutine: GCC 12 destroys coroutine parameters twice when a lambda inside
 // the coroutine body captures them by move.
 QFuture<QString> startRun(const QString& executable, const QString& directory, const QStringList& arguments,
-                          const std::optional<QByteArray>& input, const QSet<int>& acceptableExitCodes) {
-    return QtConcurrent::run(blockingPool(), [executable, directory, arguments, input, acceptableExitCodes] {
+                          const std::optional<QByteArray>& input, const QSet<int>& acceptableExitCodes,
+                          const std::shared_ptr<CancellationToken>& cancellation) {
+    return QtConcurrent::run(gitHubPool(), [executable, directory, arguments, input, acceptableExitCodes,
+                                            cancellation] {
         // gh runs git itself in this folder, so the same repository-local variables go.
         return QString::fromUtf8(runProcess(executable, arguments, directory, input, GitHubCLI::environment(),
-                                            acceptableExitCodes, GitClient::removedVariables()));
+                                            acceptableExitCodes, GitClient::removedVariables(),
+                                            cancellation.get()));
     });
 }
 
 QFuture<GitHubCLI::Output> startRunToEnd(const QString& executable, const QString& directory,
                                          const QStringList& arguments,
                                          const std::optional<QByteArray>& input) {
-    return QtConcurrent::run(blockingPool(), [executable, directory, arguments, input] {
+    return QtConcurrent::run(gitHubPool(), [executable, directory, arguments, input] {
         const ProcessOutput result = runProcessToEnd(executable, arguments, directory, input,
                                                      GitHubCLI::environment(), GitClient::removedVariables());
         return GitHubCLI::Output{result.exit.code, result.exit.signalled,
@@ -70,6 +73,7 @@ QCoro::Task<GitHubCLI::Output> GitHubCLI::runToEnd(QStringList arguments,
 
 // Everything is copied before the first suspension: the client may be a temporary.
 QCoro::Task<QString> GitHubCLI::run(QStringList arguments, std::optional<QByteArray> input,
-                                    QSet<int> acceptableExitCodes) const {
-    co_return co_await startRun(m_executable, m_directory, arguments, input, acceptableExitCodes);
+                                    QSet<int> acceptableExitCodes,
+                                    std::shared_ptr<CancellationToken> cancellation) const {
+    co_return co_await startRun(m_executable, m_directory, arguments, input, acceptableExitCodes, cancellation);
 }

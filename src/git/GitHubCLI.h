@@ -8,8 +8,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+
+class CancellationToken;
 
 // Runs the located gh executable in one working folder. A plain value.
 class GitHubCLI {
@@ -30,8 +33,10 @@ public:
     static const QStringList& searchLocations();
     static const Environment& environment();
 
+    // A cancelled token ends the child (the run then throws GitError with cancelledRunMessage()).
     QCoro::Task<QString> run(QStringList arguments, std::optional<QByteArray> input = std::nullopt,
-                             QSet<int> acceptableExitCodes = {0}) const;
+                             QSet<int> acceptableExitCodes = {0},
+                             std::shared_ptr<CancellationToken> cancellation = nullptr) const;
 
     // What a run printed, whatever its exit status: for answers that are read from gh's error
     // text (an older gh that refuses a flag).
@@ -46,7 +51,8 @@ public:
     QCoro::Task<Output> runToEnd(QStringList arguments, std::optional<QByteArray> input = std::nullopt) const;
 
     // A pull request's diff, cut into one parsed diff per file path.
-    QCoro::Task<QHash<QString, QList<DiffLine>>> pullRequestDiff(qint64 number) const;
+    QCoro::Task<QHash<QString, QList<DiffLine>>>
+    pullRequestDiff(qint64 number, std::shared_ptr<CancellationToken> cancellation = nullptr) const;
 
 private:
     QString m_executable;

@@ -222,3 +222,13 @@ QThreadPool* blockingPool() {
     }();
     return pool;
 }
+
+QThreadPool* gitHubPool() {
+    // Never destroyed, for the same reason as blockingPool().
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(64);
+        return created;
+    }();
+    return pool;
+}

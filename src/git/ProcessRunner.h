@@ -66,3 +66,6 @@ BoundedOutput runProcessBounded(const QString& executable, const QStringList& ar
 
 // The pool that blocking child runs use: large, so a hung child cannot starve other loads.
 QThreadPool* blockingPool();
+// The pool of gh's runs, apart from blockingPool(): gh waits on the network without bound, and
+// no number of runs hung on a stalled connection may keep a git load from starting.
+QThreadPool* gitHubPool();

@@ -285,7 +285,9 @@ public:
     QCoro::Task<> loadAmendMessage();
 
     // --- pull requests ---
-    QCoro::Task<PullRequestDetail> loadPullRequestDetail(qint64 number); // throws GitError
+    // Throws GitError. A cancelled token ends the gh child (a view that went away or reloads).
+    QCoro::Task<PullRequestDetail> loadPullRequestDetail(qint64 number,
+                                                         std::shared_ptr<CancellationToken> cancellation = nullptr);
     QCoro::Task<> checkoutPullRequest(qint64 number);
     QCoro::Task<> mergePullRequest(qint64 number, PullRequestMergeMethod method, bool deleteBranch);
     QCoro::Task<> closePullRequest(qint64 number);
@@ -299,9 +301,10 @@ public:
     // Runs gh (no input, exit code 0) and decodes its standard output off the main thread.
     // A decoder's GitError ("Unexpected response from gh: …") and the run's own failure pass through.
     template<typename T>
-    static QCoro::Task<T> runJSON(GitHubCLI cli, QStringList arguments, T (*decode)(const QString&)) {
+    static QCoro::Task<T> runJSON(GitHubCLI cli, QStringList arguments, T (*decode)(const QString&),
+                                  std::shared_ptr<CancellationToken> cancellation = nullptr) {
         const QSet<int> success{0}; // not a braced default argument: GCC 12 rejects those in co_await
-        const QString output = co_await cli.run(std::move(arguments), std::nullopt, success);
+        const QString output = co_await cli.run(std::move(arguments), std::nullopt, success, cancellation);
         // A named future: GCC 12 destroys a lambda temporary inside co_await twice.
         auto decoding = QtConcurrent::run([output, decode] { return decode(output); });
         co_return co_await decoding;

@@ -21,11 +21,12 @@ GitHubCLI requireGitHub(const std::optional<GitHubCLI>& gitHub) {
 
 } // namespace
 
-QCoro::Task<PullRequestDetail> RepositoryModel::loadPullRequestDetail(qint64 number) {
+QCoro::Task<PullRequestDetail> RepositoryModel::loadPullRequestDetail(qint64 number,
+                                                                      std::shared_ptr<CancellationToken> cancellation) {
     auto self = shared_from_this();
     const GitHubCLI cli = requireGitHub(gitHub());
     const QStringList arguments{u"pr"_s, u"view"_s, QString::number(number), u"--json"_s, detailFields};
-    co_return co_await runJSON<PullRequestDetail>(cli, arguments, &decodePullRequestDetail);
+    co_return co_await runJSON<PullRequestDetail>(cli, arguments, &decodePullRequestDetail, cancellation);
 }
 
 QCoro::Task<> RepositoryModel::checkoutPullRequest(qint64 number) {

@@ -1,16 +1,20 @@
 #include "git/GitHubCLI.h"
 
+#include "git/GitClient.h"
 #include "git/GitError.h"
+#include "platform/CancellationToken.h"
 #include "support/Await.h"
 #include "support/Failures.h"
 #include "support/FakeGh.h"
 #include "support/GTestQt.h"
 #include "support/ScopedVariable.h"
+#include "support/ScriptedGh.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 TEST(GitHubCLI, FindsTheFirstExecutableFileOfTheCandidates) {
@@ -92,4 +96,43 @@ TEST(GitHubCLI, ChildRunsInItsFolderWithTheGhEnvironment) {
         EXPECT_FALSE(line.startsWith(QStringLiteral("DYLD_")) || line.startsWith(QStringLiteral("GIT_DIR=")))
             << line.toStdString();
     }
+}
+
+TEST(GitHubCLI, HungRunsNeverKeepGitFromRunning) {
+    // gh stalled on the network: more hung runs than the pool of git's runs has threads.
+    ScriptedGh gh("while [ -d \"$dir\" ]; do sleep 0.05; done\n");
+    const GitHubCLI cli(gh.executable(), gh.directory());
+    const int hung = blockingPool()->maxThreadCount() + 8;
+    QList<std::shared_ptr<CancellationToken>> tokens;
+    int ended = 0;
+    auto runHung = [](GitHubCLI cli, std::shared_ptr<CancellationToken> token, int* ended) -> QCoro::Task<> {
+        const QStringList arguments{QStringLiteral("pr"), QStringLiteral("view")};
+        const QSet<int> success{0};
+        try {
+            co_await cli.run(arguments, std::nullopt, success, token);
+        } catch (const GitError&) {
+        }
+        ++*ended;
+    };
+    for (int i = 0; i < hung; ++i) {
+        tokens.append(std::make_shared<CancellationToken>());
+        runHung(cli, tokens.last(), &ended);
+    }
+    const int running = std::min(hung, gitHubPool()->maxThreadCount());
+    ASSERT_TRUE(waitUntil([&] { return gh.runs().size() >= running; }));
+
+    QTemporaryDir folder(TestEnvironment::scratchRoot() + QStringLiteral("/starve-XXXXXX"));
+    std::optional<QString> version;
+    auto runGit = [](QString folder, std::optional<QString>* version) -> QCoro::Task<> {
+        const QStringList arguments{QStringLiteral("version")};
+        const QSet<int> success{0};
+        *version = co_await GitClient(folder).run(arguments, std::nullopt, success);
+    };
+    runGit(folder.path(), &version);
+    EXPECT_TRUE(waitUntil([&] { return version.has_value(); }));
+    EXPECT_TRUE(version.value_or(QString()).startsWith(QStringLiteral("git version")));
+
+    for (const auto& token : tokens)
+        token->cancel();
+    EXPECT_TRUE(waitUntil([&] { return ended == hung && version.has_value(); }, 30000));
 }

@@ -7,6 +7,7 @@
 #include "github/gui/PullRequestRow.h"
 #include "github/gui/SegmentedPicker.h"
 #include "model/RepositoryModel.h"
+#include "platform/CancellationToken.h"
 #include "platform/gui/BusyIndicator.h"
 #include "platform/gui/EmptyStateView.h"
 #include "platform/gui/Workspace.h"
@@ -270,7 +271,13 @@ PullRequestDetailView::PullRequestDetailView(std::shared_ptr<RepositoryModel> mo
     updateContent();
 }
 
-PullRequestDetailView::~PullRequestDetailView() = default;
+// A view that goes away ends the gh runs it started: with a stalled network they would hang on.
+PullRequestDetailView::~PullRequestDetailView() {
+    if (m_detailCancellation)
+        m_detailCancellation->cancel();
+    if (m_diffCancellation)
+        m_diffCancellation->cancel();
+}
 
 void PullRequestDetailView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -352,15 +359,20 @@ QCoro::Task<> PullRequestDetailView::loadDetail() {
     QPointer<PullRequestDetailView> self(this);
     std::shared_ptr<RepositoryModel> model = m_model;
     const qint64 number = m_number;
+    // A newer load replaces one still running, whose answer would be older anyway.
+    if (m_detailCancellation)
+        m_detailCancellation->cancel();
+    const auto cancellation = std::make_shared<CancellationToken>();
+    m_detailCancellation = cancellation;
     std::optional<PullRequestDetail> loaded;
     std::optional<QString> failure;
     try {
-        QCoro::Task<PullRequestDetail> loading = model->loadPullRequestDetail(number);
+        QCoro::Task<PullRequestDetail> loading = model->loadPullRequestDetail(number, cancellation);
         loaded = co_await std::move(loading);
     } catch (const GitError& error) {
         failure = error.message();
     }
-    if (!self)
+    if (!self || cancellation->isCancelled())
         co_return;
     // A reload keeps the old detail on screen until the new one arrives.
     if (loaded) {
@@ -385,15 +397,19 @@ QCoro::Task<> PullRequestDetailView::loadDiffs() {
     QPointer<PullRequestDetailView> self(this);
     const GitHubCLI cli = *m_model->gitHub();
     const qint64 number = m_number;
+    if (m_diffCancellation)
+        m_diffCancellation->cancel();
+    const auto cancellation = std::make_shared<CancellationToken>();
+    m_diffCancellation = cancellation;
     std::optional<QHash<QString, QList<DiffLine>>> loaded;
     std::optional<QString> failure;
     try {
-        QCoro::Task<QHash<QString, QList<DiffLine>>> fetching = cli.pullRequestDiff(number);
+        QCoro::Task<QHash<QString, QList<DiffLine>>> fetching = cli.pullRequestDiff(number, cancellation);
         loaded = co_await std::move(fetching);
     } catch (const GitError& error) {
         failure = error.message();
     }
-    if (!self)
+    if (!self || cancellation->isCancelled())
         co_return;
     if (loaded) {
         m_diffs = std::move(loaded);

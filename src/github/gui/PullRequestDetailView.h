@@ -12,6 +12,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class CancellationToken;
 class ChangedFilesModel;
 class ChangedFilesView;
 class EmptyStateView;
@@ -123,6 +124,9 @@ private:
     std::optional<QHash<QString, QList<DiffLine>>> m_diffs;
     std::optional<QString> m_diffError;
     QSet<QString> m_expandedFiles;
+    // Of the newest detail and diff loads: cancelled when replaced or when the view goes away.
+    std::shared_ptr<CancellationToken> m_detailCancellation;
+    std::shared_ptr<CancellationToken> m_diffCancellation;
 
     SegmentedPicker* m_tabPicker;
     QStackedWidget* m_content;

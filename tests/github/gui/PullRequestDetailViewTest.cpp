@@ -12,6 +12,7 @@
 #include "support/Await.h"
 #include "support/FakeGh.h"
 #include "support/GTestQt.h"
+#include "support/ScriptedGh.h"
 #include "support/TempRepo.h"
 #include "views/ChangedFilesModel.h"
 #include "views/ChangedFilesView.h"
@@ -587,9 +588,38 @@ TEST_F(PullRequestDetailViewTest, AViewClosedWhileGhRunsIsLeftAlone) {
     gh.reply(u"pr diff 7"_s, diffText);
     auto view = openView(7, false);
     view->setTab(PullRequestDetailView::Tab::Files);
-    view.reset();
     ASSERT_TRUE(waitUntil([&] { return runsOf({u"pr"_s, u"diff"_s}) == 1; }));
+    view.reset();
     spinFor(200);
+}
+
+TEST(PullRequestDetailLoads, AReplacedOrAbandonedLoadEndsItsGhChild) {
+    // gh stalled on the network: every run hangs until it is ended, and notes that it was.
+    ScriptedGh gh("trap 'echo \"$1 $2\" >> \"$dir/ended.log\"; exit 143' TERM\n"
+                  "while [ -d \"$dir\" ]; do sleep 0.05; done\n");
+    TempRepo repo;
+    repo.commitFile(u"a.txt"_s, "a\n", u"first"_s);
+    auto model = RepositoryModel::create(repo.path(), gh.executable());
+    auto view = std::make_unique<PullRequestDetailView>(model, 7);
+    view->show();
+    view->setTab(PullRequestDetailView::Tab::Files);
+    ASSERT_TRUE(waitUntil([&] { return gh.runs().size() == 2; }));
+
+    // A reload replaces the first detail load; its end is no failure to show.
+    QCoro::Task<> reload = view->loadDetail();
+    ASSERT_TRUE(waitUntil([&] { return gh.file(u"ended.log"_s) == "pr view\n"; }));
+    spinFor(100);
+    EXPECT_FALSE(view->errorMessage());
+    EXPECT_EQ(view->currentContent(), view->loadingState());
+
+    // Leaving the pull request ends the reload and the diff.
+    view.reset();
+    ASSERT_TRUE(waitUntil([&] {
+        QStringList ended = QString::fromUtf8(gh.file(u"ended.log"_s)).split('\n', Qt::SkipEmptyParts);
+        ended.sort();
+        return ended == QStringList{u"pr diff"_s, u"pr view"_s, u"pr view"_s};
+    }));
+    await(std::move(reload));
 }
 
 TEST(TimelineEntry, AReviewBadgeKeepsItsColourOnTheConversationsTextBackground) {
