@@ -47,6 +47,14 @@ QString counted(qint64 count, const QString& one, const QString& many) {
     return count == 1 ? one : QString::number(count) + u' ' + many;
 }
 
+// The commit as the loaded history lists it, or null when the history does not hold it.
+const Commit* listedCommit(const RepositoryModel& model, const QString& hash) {
+    for (const Commit& commit : model.commits())
+        if (commit.hash == hash)
+            return &commit;
+    return nullptr;
+}
+
 } // namespace
 
 CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QString hash,
@@ -150,6 +158,8 @@ CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QStri
 
     updateSummary();
     updateContent();
+    if (m_model)
+        connect(m_model.get(), &RepositoryModel::historyItemsChanged, this, [this] { followRefs(); });
     load();
 }
 
@@ -189,9 +199,37 @@ QCoro::Task<> CommitDetailView::load() {
     updateContent();
 }
 
+QCoro::Task<> CommitDetailView::followRefs() {
+    QPointer<CommitDetailView> self(this);
+    std::shared_ptr<RepositoryModel> model = m_model;
+    if (!model || !m_commit || !m_metadata)
+        co_return;
+    const int generation = ++m_refsGeneration;
+    QList<GitRef> refs;
+    if (const Commit* listed = listedCommit(*model, m_hash)) {
+        refs = listed->refs;
+    } else {
+        // Not in the loaded history (a stash, another scope, a commit a reset left): ask git.
+        try {
+            QCoro::Task<Commit> loading = model->loadCommit(m_hash);
+            const Commit fresh = co_await std::move(loading);
+            refs = fresh.refs;
+        } catch (const std::exception&) {
+            co_return; // the refs shown stay; the next reload tries again
+        }
+        if (!self || generation != m_refsGeneration)
+            co_return;
+    }
+    m_commit->refs = refs;
+    m_metadata->setRefs(refs);
+}
+
 void CommitDetailView::showCommit(const Commit& commit) {
     m_commit = commit;
-    m_metadata = new CommitMetadataView(commit, m_onSelectCommit, m_preamble);
+    // The history may have been reloaded since the commit was read: its refs are the current ones.
+    if (const Commit* listed = listedCommit(*m_model, m_hash))
+        m_commit->refs = listed->refs;
+    m_metadata = new CommitMetadataView(*m_commit, m_onSelectCommit, m_preamble);
     auto* padded = new QWidget(m_preamble);
     auto* paddedLayout = new QVBoxLayout(padded);
     paddedLayout->setContentsMargins(16, 16, 16, 16);

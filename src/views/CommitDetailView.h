@@ -73,6 +73,9 @@ public:
 private:
     QCoro::Task<> load();
     void showCommit(const Commit& commit);
+    // The refs change with pushes, fetches and new branches while the view stays: each reload of
+    // the history brings the commit's current refs.
+    QCoro::Task<> followRefs();
     void updateContent();
     void updateSummary();
 
@@ -83,6 +86,7 @@ private:
     Tab m_tab = Tab::Changeset;
     std::optional<Commit> m_commit;
     std::optional<QString> m_errorMessage;
+    int m_refsGeneration = 0;
 
     QLabel* m_hashLabel;
     QAbstractButton* m_changesetButton;

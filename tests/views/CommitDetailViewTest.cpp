@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -23,11 +24,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QClipboard>
-#include <QAbstractTextDocumentLayout>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -272,6 +271,65 @@ TEST(CommitDetailView, ParentLinksSelectOnlyWhereSelectingIsOffered) {
     EXPECT_TRUE(link->isEnabled());
     link->click(); // does nothing, and does not crash
     EXPECT_TRUE(stash.selected.isEmpty());
+}
+
+// The refs of a commit as the metadata shows them, and whether its Refs row is there.
+QStringList shownRefs(const CommitDetailView& view) {
+    QStringList names;
+    for (const GitRef& ref : view.metadataView()->refs())
+        names << ref.name;
+    bool row = false;
+    for (const auto& [label, text] : view.metadataView()->rows())
+        row = row || label == u"Refs"_s;
+    EXPECT_EQ(row, !names.isEmpty()) << names.join(u", "_s).toStdString();
+    return names;
+}
+
+// After a fetch moves a remote branch or a branch is made elsewhere, the detail's refs are those of
+// the reloaded history, as the list row shows them; the Refs row comes and goes with them.
+TEST(CommitDetailView, TheRefsFollowEachReloadOfTheHistory) {
+    TempRepo repo;
+    const QString first = repo.commitFile(u"a.txt"_s, "a\n", u"First"_s);
+    const QString second = repo.commitFile(u"a.txt"_s, "b\n", u"Second"_s);
+    repo.git({u"update-ref"_s, u"refs/remotes/origin/main"_s, second});
+    auto model = RepositoryModel::create(repo.path());
+    await(model->reloadAll());
+    CommitDetailView tip(model, second);
+    CommitDetailView parent(model, first);
+    ASSERT_TRUE(waitUntil([&] { return tip.metadataView() && parent.metadataView(); }));
+    EXPECT_EQ(shownRefs(tip), QStringList({u"HEAD"_s, u"main"_s, u"origin/main"_s}));
+    EXPECT_TRUE(shownRefs(parent).isEmpty());
+
+    repo.git({u"update-ref"_s, u"refs/remotes/origin/main"_s, first});
+    repo.git({u"branch"_s, u"feature"_s, second});
+    await(model->loadRefs());
+    await(model->loadHistory());
+    EXPECT_EQ(shownRefs(tip), QStringList({u"HEAD"_s, u"main"_s, u"feature"_s}));
+    EXPECT_EQ(shownRefs(parent), QStringList{u"origin/main"_s});
+    EXPECT_EQ(tip.commit()->refs, tip.metadataView()->refs());
+}
+
+// A commit the loaded history does not hold (a reset left it, a stash, past the history's limit):
+// its refs are read again from git at each reload.
+TEST(CommitDetailView, TheRefsOfACommitOutsideTheHistoryAreReadAgain) {
+    TempRepo repo;
+    repo.commitFile(u"a.txt"_s, "a\n", u"First"_s);
+    const QString second = repo.commitFile(u"a.txt"_s, "b\n", u"Second"_s);
+    repo.git({u"tag"_s, u"kept"_s, second});
+    auto model = RepositoryModel::create(repo.path());
+    await(model->reloadAll());
+    CommitDetailView view(model, second);
+    ASSERT_TRUE(waitUntil([&] { return view.metadataView() != nullptr; }));
+    EXPECT_EQ(shownRefs(view), QStringList({u"HEAD"_s, u"main"_s, u"kept"_s}));
+
+    repo.git({u"tag"_s, u"-d"_s, u"kept"_s});
+    repo.git({u"reset"_s, u"-q"_s, u"--hard"_s, u"HEAD~1"_s});
+    await(model->reloadAll());
+    ASSERT_EQ(std::count_if(model->commits().begin(), model->commits().end(),
+                            [&](const Commit& c) { return c.hash == second; }),
+              0);
+    EXPECT_TRUE(waitUntil([&] { return view.metadataView()->refs().isEmpty(); }));
+    EXPECT_TRUE(shownRefs(view).isEmpty());
 }
 
 TEST(CommitDetailView, AViewClosedWhileGitRunsIsLeftAlone) {
