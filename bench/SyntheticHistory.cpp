@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -83,6 +84,9 @@ SyntheticHistoryStats writeSyntheticHistory(const QString& folder, const Synthet
     stats.commits = 1;
     std::vector<Branch> open;
     int nextBranch = 0;
+    // Somewhat over a third of the commits land on main.
+    const int tagEvery = std::max(1, int(shape.commits * 0.3 / std::max(shape.tags, 1)));
+    int mainCommits = 0;
     while (stats.commits < shape.commits) {
         if (int(open.size()) < shape.maxOpenBranches && chance(0.06)) {
             open.push_back({nextBranch++, mainTip, 0});
@@ -91,8 +95,12 @@ SyntheticHistoryStats writeSyntheticHistory(const QString& folder, const Synthet
         if (open.empty() || chance(0.35)) {
             mainTip = stream.commit({mainTip}, tick(), author(), "main.txt");
             ++stats.commits;
-            if (stats.commits % 97 == 0) {
-                stream.ref("refs/tags/v" + QByteArray::number(stats.commits / 97), mainTip);
+            ++mainCommits;
+            const bool tagged = shape.tags > 0 ? mainCommits % tagEvery == 0 && stats.tags < shape.tags
+                                               : stats.commits % 97 == 0;
+            if (tagged) {
+                const int number = shape.tags > 0 ? stats.tags + 1 : stats.commits / 97;
+                stream.ref("refs/tags/v" + QByteArray::number(number), mainTip);
                 ++stats.tags;
             }
             continue;

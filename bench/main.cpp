@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList&)>> commands{
         {QStringLiteral("history"), historyBench},
+        {QStringLiteral("launch"), launchBench},
         {QStringLiteral("refresh"), refreshBench},
         {QStringLiteral("working-copy"), workingCopyBench},
         {QStringLiteral("view"), viewBench},

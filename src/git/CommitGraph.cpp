@@ -320,6 +320,29 @@ QList<GraphRow> layout(const QList<Commit>& commits) {
     return rows;
 }
 
+struct LayoutBuilder::State {
+    HashIds ids{1024};
+    Walk walk;
+    std::vector<int> parents;
+};
+
+LayoutBuilder::LayoutBuilder()
+    : m_state(std::make_unique<State>()) {}
+
+LayoutBuilder::~LayoutBuilder() = default;
+
+void LayoutBuilder::append(const Commit& commit) {
+    State& state = *m_state;
+    const int id = state.ids(commit.hash);
+    state.parents.clear();
+    for (const QString& parent : commit.parents)
+        state.parents.push_back(state.ids(parent));
+    m_rows.emplaceBack();
+    const qsizetype i = m_rows.size() - 1;
+    GraphRow* const rows = m_rows.data();
+    step(state.walk, id, state.parents.data(), state.parents.size(), rows + i, i > 0 ? rows + i - 1 : nullptr);
+}
+
 QList<HistoryItem> buildHistoryItems(const QList<Commit>& commits, const QList<GraphRow>& graph) {
     QList<HistoryItem> items;
     items.reserve(commits.size() + 24);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The branch graph beside the history and the rows of the history list. Pure functions over
@@ -17,6 +18,27 @@ using LaneSlots = QList<std::optional<QString>>;
 // prints them). Reads only each commit's hash and parents. A wide graph's rows are written in
 // parts on the global thread pool as well as on the calling thread.
 QList<GraphRow> layout(const QList<Commit>& commits);
+
+// The same rows as layout(), one commit at a time, for a history read while it arrives. The
+// commits handed in must stay alive and unchanged while the builder lives (it keeps views of
+// their hashes).
+class LayoutBuilder {
+public:
+    LayoutBuilder();
+    ~LayoutBuilder();
+    LayoutBuilder(const LayoutBuilder&) = delete;
+    LayoutBuilder& operator=(const LayoutBuilder&) = delete;
+
+    // Appends the row of the next commit in display order.
+    void append(const Commit& commit);
+    const QList<GraphRow>& rows() const { return m_rows; }
+    QList<GraphRow> takeRows() { return std::move(m_rows); }
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    QList<GraphRow> m_rows;
+};
 
 // The lowest free slot; when none is free, appends one (with colour 0, which the caller
 // replaces) and returns its index.

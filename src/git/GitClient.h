@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -51,11 +52,16 @@ public:
         bool isTruncated = false;
         int maxLaneCount = 1;
     };
+    // The first rows of a history still being read, on the reading thread.
+    using HistoryPreview = std::function<void(History)>;
     // Runs the given log command, parses, cuts to the limit and lays out the graph, off the main thread.
+    // Records are parsed and laid out while git still writes; once the first screen of rows is
+    // ready, `preview` (when given) receives them, on the reading thread, ahead of the result.
     // Cancelling the token ends the git child and drops what was read; the load then throws
     // GitError(cancelledRunMessage()).
     QCoro::Task<History> loadHistory(QStringList arguments, int limit,
-                                     std::shared_ptr<CancellationToken> cancellation = {}) const;
+                                     std::shared_ptr<CancellationToken> cancellation = {},
+                                     HistoryPreview preview = {}) const;
 
     struct FileTree {
         QList<TreeNode> nodes;

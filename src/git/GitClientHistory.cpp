@@ -14,51 +14,111 @@ void throwIfCancelled(const CancellationToken* cancellation) {
         throw GitError(cancelledRunMessage());
 }
 
-// Everything after the child: parse, cut, lay out, build the rows. Runs on a pool thread.
-GitClient::History buildHistory(QString text, int limit, const CancellationToken* cancellation) {
-    GitClient::History history;
-    history.commits = GitParser::parseLog(text);
-    text.clear();
-    throwIfCancelled(cancellation);
-    // The log asks for one commit more than the limit, so a longer list means it was cut.
-    if (history.commits.size() > limit) {
-        history.commits.resize(limit);
-        history.isTruncated = true;
+// Git's output read as it arrives: every whole record is parsed and laid out at once, so the
+// history is ready as soon as git ends, and its first rows earlier.
+class HistoryReader {
+public:
+    HistoryReader(int limit, const GitClient::HistoryPreview& preview)
+        : m_limit(limit)
+        , m_preview(preview) {}
+
+    void read(QByteArrayView bytes) {
+        m_pending.append(bytes.data(), bytes.size());
+        // A record is a fixed number of NUL-terminated fields, and NUL never occurs inside one,
+        // so counting terminators from the start finds where each record ends.
+        const char* const data = m_pending.constData();
+        const qsizetype size = m_pending.size();
+        qsizetype wholeEnd = 0;
+        for (qsizetype i = m_scanned; i < size; ++i) {
+            if (data[i] == '\0' && ++m_fields == GitParser::historyRecordFieldCount) {
+                m_fields = 0;
+                wholeEnd = i + 1;
+            }
+        }
+        m_scanned = size;
+        if (wholeEnd == 0)
+            return;
+        // Only whole records are decoded, so no character is cut in two.
+        const QString text = QString::fromUtf8(QByteArrayView(data, wholeEnd));
+        m_pending.remove(0, wholeEnd);
+        m_scanned -= wholeEnd;
+        QList<Commit> parsed = GitParser::parseLog(text);
+        m_commits.reserve(m_commits.size() + parsed.size());
+        for (Commit& commit : parsed) {
+            m_commits.append(std::move(commit));
+            // The log asks for one commit more than the limit; that one is no row.
+            if (m_commits.size() <= m_limit)
+                m_layout.append(m_commits.last());
+        }
+        if (m_preview && !m_previewSent && m_layout.rows().size() >= previewRows) {
+            m_previewSent = true;
+            GitClient::History first;
+            first.commits = m_commits.mid(0, m_layout.rows().size());
+            first.graph = m_layout.rows();
+            finish(first);
+            m_preview(std::move(first));
+        }
     }
-    history.graph = CommitGraph::layout(history.commits);
-    throwIfCancelled(cancellation);
-    history.items = CommitGraph::buildHistoryItems(history.commits, history.graph);
-    history.maxLaneCount = 1;
-    if (!history.graph.isEmpty())
-        history.maxLaneCount =
-            std::max_element(history.graph.cbegin(), history.graph.cend(), [](const auto& a, const auto& b) {
-                return a.laneCount < b.laneCount;
-            })->laneCount;
-    return history;
-}
+
+    GitClient::History take() {
+        GitClient::History history;
+        // A longer list than the limit means the log was cut.
+        if (m_commits.size() > m_limit) {
+            m_commits.resize(m_limit);
+            history.isTruncated = true;
+        }
+        history.commits = std::move(m_commits);
+        history.graph = m_layout.takeRows();
+        finish(history);
+        return history;
+    }
+
+private:
+    // A first screen of rows, and some more for a tall window.
+    static constexpr qsizetype previewRows = 80;
+
+    static void finish(GitClient::History& history) {
+        history.items = CommitGraph::buildHistoryItems(history.commits, history.graph);
+        history.maxLaneCount = 1;
+        for (const GraphRow& row : history.graph)
+            history.maxLaneCount = std::max(history.maxLaneCount, row.laneCount);
+    }
+
+    const qsizetype m_limit;
+    const GitClient::HistoryPreview& m_preview;
+    bool m_previewSent = false;
+    QByteArray m_pending;
+    qsizetype m_scanned = 0;
+    int m_fields = 0;
+    // Declared before the layout, which views the hashes of these commits.
+    QList<Commit> m_commits;
+    CommitGraph::LayoutBuilder m_layout;
+};
+
 // The child and everything after it on one pool thread, so a cancelled load stops between steps
 // and what it read is freed right there.
 GitClient::History runAndBuildHistory(const QStringList& fullArguments, int limit,
-                                      const std::shared_ptr<CancellationToken>& cancellation) {
-    QString text = QString::fromUtf8(runProcess(GitClient::executable(), fullArguments, std::nullopt,
-                                                std::nullopt, GitClient::environmentOverrides(), {0},
-                                                GitClient::removedVariables(), cancellation.get()));
+                                      const std::shared_ptr<CancellationToken>& cancellation,
+                                      const GitClient::HistoryPreview& preview) {
+    HistoryReader reader(limit, preview);
+    const OutputConsumer consume = [&reader](QByteArrayView bytes) { reader.read(bytes); };
+    runProcessStreaming(GitClient::executable(), fullArguments, std::nullopt, std::nullopt,
+                        GitClient::environmentOverrides(), {0}, GitClient::removedVariables(), cancellation.get(),
+                        consume);
     throwIfCancelled(cancellation.get());
-    GitClient::History history = buildHistory(std::move(text), limit, cancellation.get());
-    throwIfCancelled(cancellation.get());
-    return history;
+    return reader.take();
 }
 
 } // namespace
 
 QCoro::Task<GitClient::History>
-GitClient::loadHistory(QStringList arguments, int limit,
-                       std::shared_ptr<CancellationToken> cancellation) const {
+GitClient::loadHistory(QStringList arguments, int limit, std::shared_ptr<CancellationToken> cancellation,
+                       HistoryPreview preview) const {
     // Held by the frame: the caller's client need not outlive the load.
     const GitClient client = *this;
     limit = std::max(limit, 0);
     // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
     auto future = QtConcurrent::run(blockingPool(), runAndBuildHistory, client.fullArguments(arguments),
-                                    limit, std::move(cancellation));
+                                    limit, std::move(cancellation), std::move(preview));
     co_return co_await future;
 }

@@ -23,6 +23,8 @@ inline constexpr QChar fieldTerminator = QChar(u'\0');
 // History: hash, parents, author name, e-mail, time, committer name, e-mail, time, decorations,
 // tree, subject.
 QStringList historyFormatArguments();
+// The NUL-terminated fields of one history record.
+constexpr int historyRecordFieldCount = 11;
 // One commit: the history's fields and then the whole message.
 QStringList commitFormatArguments();
 // Stashes: hash, selector, committer time, subject.

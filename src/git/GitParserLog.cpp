@@ -66,7 +66,7 @@ private:
     QHash<QStringView, QString> m_names;
 };
 
-constexpr int historyFieldCount = 11;
+constexpr int historyFieldCount = historyRecordFieldCount;
 constexpr int commitFieldCount = 12;
 constexpr int stashFieldCount = 4;
 

@@ -82,8 +82,9 @@ void useUntranslatedMessages(Environment& environment) {
 }
 
 // Reads up to `limit` bytes (all of it without a limit); sets *truncated when more was there.
-QByteArray readOutput(int fd, std::optional<qsizetype> limit, bool* truncated) {
-    if (!limit)
+// Each piece read also goes to `consume` when given.
+QByteArray readOutput(int fd, std::optional<qsizetype> limit, bool* truncated, const OutputConsumer& consume) {
+    if (!limit && !consume)
         return ChildProcess::readToEnd(fd);
     QByteArray data;
     char buffer[65536];
@@ -91,7 +92,9 @@ QByteArray readOutput(int fd, std::optional<qsizetype> limit, bool* truncated) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count > 0) {
             data.append(buffer, count);
-            if (data.size() > *limit) {
+            if (consume)
+                consume(QByteArrayView(buffer, count));
+            if (limit && data.size() > *limit) {
                 data.truncate(*limit);
                 *truncated = true;
                 return data;
@@ -133,7 +136,7 @@ ProcessOutput runProcessToEnd(const QString& executable, const QStringList& argu
                               const std::optional<QString>& workingDirectory,
                               const std::optional<QByteArray>& input, const Environment& overrides,
                               const QStringList& removedVariables, CancellationToken* cancellation,
-                              std::optional<qsizetype> outputLimit) {
+                              std::optional<qsizetype> outputLimit, const OutputConsumer& consume) {
     if (cancellation && cancellation->isCancelled())
         throw GitError(cancelledRunMessage());
     ChildProcess child;
@@ -165,7 +168,7 @@ ProcessOutput runProcessToEnd(const QString& executable, const QStringList& argu
         }
         JoiningThread errorReader(
             [&child, &result] { result.standardError = ChildProcess::readToEnd(child.error().get()); });
-        result.standardOutput = readOutput(child.output().get(), outputLimit, &result.truncated);
+        result.standardOutput = readOutput(child.output().get(), outputLimit, &result.truncated, consume);
         if (result.truncated) {
             // The rest is not wanted: end the child rather than let it write on.
             child.terminateGroup();
@@ -185,8 +188,17 @@ QByteArray runProcess(const QString& executable, const QStringList& arguments,
                       const std::optional<QString>& workingDirectory, const std::optional<QByteArray>& input,
                       const Environment& overrides, const QSet<int>& acceptedExitCodes,
                       const QStringList& removedVariables, CancellationToken* cancellation) {
+    return runProcessStreaming(executable, arguments, workingDirectory, input, overrides, acceptedExitCodes,
+                               removedVariables, cancellation, {});
+}
+
+QByteArray runProcessStreaming(const QString& executable, const QStringList& arguments,
+                               const std::optional<QString>& workingDirectory,
+                               const std::optional<QByteArray>& input, const Environment& overrides,
+                               const QSet<int>& acceptedExitCodes, const QStringList& removedVariables,
+                               CancellationToken* cancellation, const OutputConsumer& consume) {
     ProcessOutput result = runProcessToEnd(executable, arguments, workingDirectory, input, overrides,
-                                           removedVariables, cancellation);
+                                           removedVariables, cancellation, std::nullopt, consume);
     // A child ended by a signal never succeeded, whatever its signal number.
     if (!result.exit.signalled && acceptedExitCodes.contains(result.exit.code))
         return std::move(result.standardOutput);

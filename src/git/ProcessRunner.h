@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QThreadPool;
@@ -29,6 +30,17 @@ QByteArray runProcess(const QString& executable, const QStringList& arguments,
                       const Environment& overrides, const QSet<int>& acceptedExitCodes,
                       const QStringList& removedVariables = {}, CancellationToken* cancellation = nullptr);
 
+// Called on the reading thread with each piece of standard output as it arrives.
+using OutputConsumer = std::function<void(QByteArrayView)>;
+
+// As runProcess, but hands standard output to `consume` piece by piece while the child runs,
+// so the caller can work on it before the child has finished. Returns what runProcess returns.
+QByteArray runProcessStreaming(const QString& executable, const QStringList& arguments,
+                               const std::optional<QString>& workingDirectory,
+                               const std::optional<QByteArray>& input, const Environment& overrides,
+                               const QSet<int>& acceptedExitCodes, const QStringList& removedVariables,
+                               CancellationToken* cancellation, const OutputConsumer& consume);
+
 // The message of a run (or a load) that was cancelled; never meant for the user.
 const QString& cancelledRunMessage();
 
@@ -47,7 +59,8 @@ ProcessOutput runProcessToEnd(const QString& executable, const QStringList& argu
                               const std::optional<QByteArray>& input, const Environment& overrides,
                               const QStringList& removedVariables = {},
                               CancellationToken* cancellation = nullptr,
-                              std::optional<qsizetype> outputLimit = std::nullopt);
+                              std::optional<qsizetype> outputLimit = std::nullopt,
+                              const OutputConsumer& consume = {});
 
 // Standard output read up to a byte bound.
 struct BoundedOutput {

@@ -360,11 +360,30 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     LoadEnd loadEnd;
     m_historyLoadEnded = loadEnd.future();
 
+    // Into empty lists, the first rows show as soon as they are read; a reload over a shown
+    // history waits for the whole, so the list never shrinks meanwhile.
+    GitClient::HistoryPreview preview;
+    if (m_commits.isEmpty()) {
+        preview = [weak = weak_from_this(), generation](GitClient::History first) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak, generation, first = std::move(first)]() mutable {
+                    const auto model = weak.lock();
+                    if (!model || generation != model->m_historyGeneration || !model->m_isLoadingHistory ||
+                        !model->m_commits.isEmpty())
+                        return;
+                    model->m_historyPreview = std::move(first);
+                    emit model->historyPreviewChanged();
+                },
+                Qt::QueuedConnection);
+        };
+    }
+
     std::optional<GitClient::History> history;
     QString error;
     try {
         const QStringList logArguments = arguments(true);
-        history = co_await m_git.loadHistory(logArguments, m_historyLimit, cancellation);
+        history = co_await m_git.loadHistory(logArguments, m_historyLimit, cancellation, preview);
     } catch (const std::exception& e) {
         error = errorText(e);
     }
@@ -394,6 +413,8 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     if (generation != m_historyGeneration)
         co_return;
     m_historyCancellation.reset();
+    // The whole history replaces the first rows; the views take it from the lists.
+    m_historyPreview.reset();
 
     if (history) {
         assignHistory(std::move(history->commits), std::move(history->graph), std::move(history->items));

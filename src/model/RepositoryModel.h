@@ -141,6 +141,9 @@ public:
     const QList<GraphRow>& graph() const { return m_graph; }
     const QList<HistoryItem>& historyItems() const { return m_historyItems; }
     int maxLaneCount() const { return m_maxLaneCount; }
+    // While a history loads into empty lists: its first rows, read before git has finished, for
+    // the history list to show early. None otherwise; the lists above stay as the load leaves them.
+    const std::optional<GitClient::History>& historyPreview() const { return m_historyPreview; }
     bool isHistoryTruncated() const { return m_isHistoryTruncated; }
     bool isLoadingHistory() const { return m_isLoadingHistory; }
     const std::optional<QString>& historyError() const { return m_historyError; }
@@ -364,6 +367,7 @@ signals:
     void commitsChanged();
     void graphChanged();
     void historyItemsChanged();
+    void historyPreviewChanged();
     void maxLaneCountChanged();
     void isHistoryTruncatedChanged();
     void isLoadingHistoryChanged();
@@ -426,6 +430,7 @@ private:
     QList<Commit> m_commits;
     QList<GraphRow> m_graph;
     QList<HistoryItem> m_historyItems;
+    std::optional<GitClient::History> m_historyPreview;
     int m_maxLaneCount = 1;
     bool m_isHistoryTruncated = false;
     bool m_isLoadingHistory = false;

@@ -155,6 +155,7 @@ HistoryListView::HistoryListView(std::shared_ptr<RepositoryModel> model, QWidget
     RepositoryModel* m = m_model.get();
     // The model assigns commits, graph and items before it announces the items.
     connect(m, &RepositoryModel::historyItemsChanged, this, &HistoryListView::takeHistory);
+    connect(m, &RepositoryModel::historyPreviewChanged, this, &HistoryListView::takeHistoryPreview);
     connect(m, &RepositoryModel::maxLaneCountChanged, this, &HistoryListView::updateGraphWidth);
     connect(m, &RepositoryModel::selectedCommitHashChanged, this, &HistoryListView::updateSelection);
     connect(m, &RepositoryModel::sidebarSelectionChanged, this, &HistoryListView::updateScope);
@@ -195,6 +196,17 @@ void HistoryListView::takeHistory() {
     updateContentState();
 }
 
+void HistoryListView::takeHistoryPreview() {
+    // The first rows of a history loading into an empty list; the whole history then keeps
+    // them and adds the rest below.
+    const auto& preview = m_model->historyPreview();
+    if (!preview || !m_model->commits().isEmpty())
+        return;
+    m_listModel->setHistory(preview->commits, preview->graph, preview->items);
+    updateGraphWidth();
+    updateContentState();
+}
+
 void HistoryListView::updateScope() {
     m_scopeTitle->setText(scopeTitleText(m_model->sidebarSelection()));
     m_progress->setVisible(m_model->isLoadingHistory());
@@ -212,7 +224,10 @@ void HistoryListView::updateContentState() {
 }
 
 void HistoryListView::updateGraphWidth() {
-    const qreal width = CommitRowDelegate::graphWidth(m_model->maxLaneCount());
+    int lanes = m_model->maxLaneCount();
+    if (const auto& preview = m_model->historyPreview(); preview && m_model->commits().isEmpty())
+        lanes = std::max(lanes, preview->maxLaneCount);
+    const qreal width = CommitRowDelegate::graphWidth(lanes);
     if (width == m_delegate->graphWidth())
         return;
     m_delegate->setGraphWidth(width);

@@ -70,6 +70,7 @@ public:
 
 private:
     void takeHistory();
+    void takeHistoryPreview();
     void updateScope();
     void updateContentState();
     void updateGraphWidth();

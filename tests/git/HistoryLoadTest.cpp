@@ -1,3 +1,4 @@
+#include "git/CommitGraph.h"
 #include "git/GitClient.h"
 #include "git/GitError.h"
 #include "git/GitParser.h"
@@ -151,5 +152,69 @@ TEST(HistoryLoadTest, GitFailureReachesTheCallerWithItsMessage) {
         FAIL() << "the load should fail";
     } catch (const GitError& error) {
         EXPECT_TRUE(error.message().contains("HEAD")) << error.message().toStdString();
+    }
+}
+
+TEST(HistoryLoadTest, ALogReadWhileGitWritesEqualsTheWholeOutputReadAtOnce) {
+    // Several lines of work with merges and month changes, long enough that git's output comes
+    // in many pieces; a subject with multi-byte characters lands on piece borders somewhere.
+    TempRepo repo;
+    History history;
+    const QDateTime start = QDateTime::fromString("2021-01-01T00:00:00Z", Qt::ISODate);
+    QStringList tips{"0"};
+    history.commit("0", {}, start.toString(Qt::ISODate));
+    for (int i = 1; i < 3000; ++i) {
+        const QString subject = QString::number(i) + QStringLiteral(" — größer ") + QString(i % 90, u'é');
+        const int line = i % 5;
+        while (tips.size() <= line)
+            tips << tips.first();
+        QStringList parents{tips[line]};
+        if (i % 11 == 0 && tips[(line + 1) % tips.size()] != tips[line])
+            parents << tips[(line + 1) % tips.size()];
+        history.commit(subject, parents, start.addSecs(i * 4 * 3600).toString(Qt::ISODate),
+                       "refs/heads/line" + QString::number(line));
+        tips[line] = subject;
+    }
+    history.importInto(repo);
+    repo.git({"update-ref", "HEAD", "refs/heads/line0"});
+    const GitClient client(repo.path());
+
+    for (const int limit : {5000, 1200}) {
+        SCOPED_TRACE(limit);
+        const QStringList arguments = logArguments(limit);
+        const QByteArray output = await(client.runData(arguments));
+        ASSERT_GT(output.size(), 200'000);
+        QList<Commit> commits = GitParser::parseLog(QString::fromUtf8(output));
+        const bool cut = commits.size() > limit;
+        if (cut)
+            commits.resize(limit);
+        const QList<GraphRow> graph = CommitGraph::layout(commits);
+        const QList<HistoryItem> items = CommitGraph::buildHistoryItems(commits, graph);
+
+        std::optional<GitClient::History> preview;
+        const GitClient::HistoryPreview onPreview = [&](GitClient::History first) { preview = std::move(first); };
+        const auto loaded = await(client.loadHistory(arguments, limit, {}, onPreview));
+        EXPECT_EQ(loaded.isTruncated, cut);
+        EXPECT_EQ(loaded.commits, commits);
+        EXPECT_EQ(loaded.graph, graph);
+        ASSERT_EQ(loaded.items.size(), items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(loaded.items[i].id(), items[i].id());
+            EXPECT_EQ(loaded.items[i].title, items[i].title);
+            EXPECT_EQ(loaded.items[i].lanes, items[i].lanes);
+        }
+
+        // The first rows, handed over early, are the top of the final lists.
+        ASSERT_TRUE(preview);
+        const qsizetype n = preview->commits.size();
+        ASSERT_GT(n, 0);
+        ASSERT_LT(n, commits.size());
+        EXPECT_EQ(preview->commits, commits.mid(0, n));
+        EXPECT_EQ(preview->graph, graph.mid(0, n));
+        ASSERT_EQ(preview->items.size(), rows(*preview).size());
+        for (qsizetype i = 0; i < preview->items.size(); ++i) {
+            EXPECT_EQ(preview->items[i].id(), items[i].id());
+            EXPECT_EQ(preview->items[i].lanes, items[i].lanes);
+        }
     }
 }

@@ -127,3 +127,23 @@ TEST(LargeHistory, AWideGraphLaidOutInPartsMatchesItsOwnPrefixes) {
         }
     }
 }
+
+TEST(LargeHistory, RowsBuiltOneCommitAtATimeMatchTheWholeLayout) {
+    // The history load lays rows out while git still writes; it must give what a layout of the
+    // whole list gives, also where that one was written in parts.
+    for (const int branches : {3, 160}) {
+        SCOPED_TRACE(branches);
+        const QList<Commit> commits = wideHistory(6000, branches);
+        const QList<GraphRow> whole = CommitGraph::layout(commits);
+        CommitGraph::LayoutBuilder builder;
+        for (const Commit& commit : commits)
+            builder.append(commit);
+        const QList<GraphRow>& rows = builder.rows();
+        ASSERT_EQ(rows.size(), whole.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows[i] != whole[i]) {
+                ADD_FAILURE() << "row " << i << " differs";
+                break;
+            }
+    }
+}
