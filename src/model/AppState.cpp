@@ -120,6 +120,13 @@ QCoro::Task<> AppState::openRepository(QString folder) {
                                      : RepositoryModel::create(root);
     if (m_repository)
         m_repository->stopWatching();
+    // The four loads ask git side by side, and before the window is built for the model, so the
+    // history's git runs while the window is made. Each assigns its result when it ends, which
+    // is after the window has switched to the model.
+    QCoro::Task<> history = model->loadHistory();
+    QCoro::Task<> refs = model->loadRefs();
+    QCoro::Task<> workingCopy = model->loadWorkingCopy();
+    QCoro::Task<> stashes = model->loadStashes();
     setRepository(model);
     {
         QSettings store = settings();
@@ -127,7 +134,10 @@ QCoro::Task<> AppState::openRepository(QString folder) {
     }
     rememberRecentRepository(model->url());
 
-    co_await model->reloadAll();
+    co_await history;
+    co_await refs;
+    co_await workingCopy;
+    co_await stashes;
     // A later open may have replaced this model meanwhile; a replaced model is never watched.
     if (!guard || m_repository != model)
         co_return;
