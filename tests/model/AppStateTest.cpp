@@ -243,3 +243,19 @@ TEST_F(AppStateTest, SettersNotifyOnlyOnChange) {
     state.setIsShowingGitHubSignIn(true);
     EXPECT_EQ(signIn.count(), 1);
 }
+
+TEST_F(AppStateTest, OpeningAsksForTheHistoryBeforeTheWindowSwitches) {
+    // The history's git runs while the window is built for the new model, not after.
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    bool loadingWhenSwitched = false;
+    QObject::connect(&state, &AppState::repositoryChanged, &state, [&] {
+        loadingWhenSwitched = state.repository() && state.repository()->isLoadingHistory() &&
+                              state.repository()->commits().isEmpty();
+    });
+    await(state.openRepository(repo.path()));
+    EXPECT_TRUE(loadingWhenSwitched);
+    ASSERT_TRUE(state.repository());
+    EXPECT_EQ(state.repository()->commits().size(), 1);
+    EXPECT_FALSE(state.repository()->isLoadingHistory());
+}

@@ -408,4 +408,45 @@ TEST(HistoryListView, ARowWithItsMenuOpenIsOutlinedWithoutBeingSelected) {
     EXPECT_EQ(f.view->delegate()->menuTargetHash(), std::nullopt);
     EXPECT_EQ(f.list()->viewport()->grab(target).toImage(), before);
     EXPECT_EQ(f.selected(), selection);
+
+TEST(HistoryListView, ShowsTheFirstRowsBeforeTheWholeHistoryIsRead) {
+    TempRepo repo;
+    importCommits(repo, 3000);
+    auto model = RepositoryModel::create(repo.path(), std::nullopt);
+    HistoryListView view(model);
+    view.resize(600, 500);
+    view.show();
+
+    // Heard after the view has taken the first rows.
+    int shownEarly = -1;
+    bool listsWereEmpty = false;
+    QObject::connect(model.get(), &RepositoryModel::historyPreviewChanged, &view, [&] {
+        listsWereEmpty = model->commits().isEmpty();
+        shownEarly = view.listModel()->rowCount();
+    });
+    int removed = 0;
+    QObject::connect(view.listModel(), &QAbstractItemModel::rowsRemoved, &view, [&] { ++removed; });
+    await(model->loadHistory());
+    EXPECT_TRUE(listsWereEmpty);
+    EXPECT_GT(shownEarly, 0);
+    EXPECT_LT(shownEarly, view.listModel()->rowCount());
+    EXPECT_EQ(removed, 0) << "the whole history keeps the first rows and adds the rest";
+
+    // The same rows as a list that took the whole history at once.
+    HistoryListModel whole;
+    whole.setHistory(model->commits(), model->graph(), model->historyItems());
+    ASSERT_EQ(view.listModel()->rowCount(), whole.rowCount());
+    for (int row = 0; row < whole.rowCount(); ++row) {
+        ASSERT_EQ(view.listModel()->item(row)->id(), whole.item(row)->id()) << row;
+        if (const Commit* commit = whole.commit(row)) {
+            EXPECT_EQ(*view.listModel()->commit(row), *commit) << row;
+            EXPECT_EQ(*view.listModel()->graphRow(row), *whole.graphRow(row)) << row;
+        }
+    }
+
+    // A reload over a shown history waits for the whole, so the list never empties meanwhile.
+    shownEarly = -1;
+    await(model->loadHistory());
+    EXPECT_EQ(shownEarly, -1);
+    EXPECT_EQ(removed, 0);
 }
