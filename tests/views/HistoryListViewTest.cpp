@@ -408,6 +408,7 @@ TEST(HistoryListView, ARowWithItsMenuOpenIsOutlinedWithoutBeingSelected) {
     EXPECT_EQ(f.view->delegate()->menuTargetHash(), std::nullopt);
     EXPECT_EQ(f.list()->viewport()->grab(target).toImage(), before);
     EXPECT_EQ(f.selected(), selection);
+}
 
 TEST(HistoryListView, ShowsTheFirstRowsBeforeTheWholeHistoryIsRead) {
     TempRepo repo;
