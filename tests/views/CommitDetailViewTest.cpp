@@ -282,6 +282,8 @@ QStringList shownRefs(const CommitDetailView& view) {
     for (const auto& [label, text] : view.metadataView()->rows())
         row = row || label == u"Refs"_s;
     EXPECT_EQ(row, !names.isEmpty()) << names.join(u", "_s).toStdString();
+    auto* badges = view.metadataView()->findChild<RefBadgeList*>();
+    EXPECT_EQ(badges && badges->isVisibleTo(view.metadataView()), !names.isEmpty());
     return names;
 }
 
