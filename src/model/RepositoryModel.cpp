@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <climits>
+#include <utility>
 #include <cstdlib>
 #include <limits>
 
@@ -232,8 +233,22 @@ void RepositoryModel::setCommitBody(const QString& value) {
         emit commitBodyChanged();
 }
 void RepositoryModel::setIsAmending(bool value) {
-    if (assign(m_isAmending, value))
-        emit isAmendingChanged();
+    if (!assign(m_isAmending, value))
+        return;
+    // Every way amending ends (the checkbox, a finished commit) drops the amended message, but
+    // only a field that still holds it: text typed meanwhile is the user's next message.
+    if (!value)
+        takeBackFilledMessage(m_amendMessage);
+    emit isAmendingChanged();
+}
+void RepositoryModel::takeBackFilledMessage(std::optional<FilledMessage>& filled) {
+    if (!filled)
+        return;
+    const FilledMessage message = *std::exchange(filled, std::nullopt);
+    if (m_commitSubject == message.subject)
+        setCommitSubject(QString());
+    if (m_commitBody == message.body)
+        setCommitBody(QString());
 }
 void RepositoryModel::setPullRequests(const QList<PullRequest>& value) {
     if (assign(m_pullRequests, value))
@@ -516,8 +531,13 @@ QCoro::Task<> RepositoryModel::loadOperationState() {
             lines.removeIf([](const QString& line) { return line.startsWith(u'#'); });
             setCommitSubject(lines.isEmpty() ? QString() : lines.first());
             setCommitBody(lines.mid(1).join(u'\n').trimmed());
+            m_operationMessage = FilledMessage{m_commitSubject, m_commitBody};
         }
     }
+    // Aborted, or ended outside the program: the prepared message must not go out with the
+    // next, unrelated commit.
+    if (state == RepositoryOperationState::None)
+        takeBackFilledMessage(m_operationMessage);
     setOperationState(state);
 }
 

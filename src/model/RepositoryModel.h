@@ -455,6 +455,16 @@ private:
     QString m_commitSubject;
     QString m_commitBody;
     bool m_isAmending = false;
+    // Text the program itself put into the composer (the amended commit's message, Git's
+    // prepared message of a merge or cherry-pick), so that it takes back that text when amending
+    // or the operation ends, and never what the user typed.
+    struct FilledMessage {
+        QString subject;
+        QString body;
+    };
+    std::optional<FilledMessage> m_amendMessage;
+    std::optional<FilledMessage> m_operationMessage;
+    void takeBackFilledMessage(std::optional<FilledMessage>& filled);
     QList<PullRequest> m_pullRequests;
     PullRequestFilter m_pullRequestFilter = PullRequestFilter::Open;
     std::optional<qint64> m_selectedPullRequestNumber;

@@ -236,4 +236,5 @@ QCoro::Task<> RepositoryModel::loadAmendMessage() {
     const qsizetype lineFeed = message.indexOf(QLatin1Char('\n'));
     setCommitSubject(lineFeed < 0 ? message : message.left(lineFeed));
     setCommitBody(lineFeed < 0 ? QString() : message.mid(lineFeed + 1).trimmed());
+    m_amendMessage = FilledMessage{m_commitSubject, m_commitBody};
 }

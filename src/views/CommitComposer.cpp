@@ -168,13 +168,10 @@ void CommitComposer::showAmending() {
         m_amend->setChecked(m_model->isAmending());
 }
 
+// Switching amending off needs nothing here: the model takes back the message it loaded.
 void CommitComposer::amendChanged(bool isAmending) {
-    if (isAmending) {
+    if (isAmending)
         startModelTask(m_model, [](RepositoryModel& model) { return model.loadAmendMessage(); });
-        return;
-    }
-    m_model->setCommitSubject(QString());
-    m_model->setCommitBody(QString());
 }
 
 void CommitComposer::updateButtons() {

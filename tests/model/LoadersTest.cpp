@@ -313,6 +313,40 @@ TEST(RepositoryModelLoaders, AConflictedMergePrefillsAnEmptyComposer) {
     EXPECT_EQ(model->operationState(), RepositoryOperationState::None);
 }
 
+// The prepared message of a merge belongs to that merge: when it ends without a commit, the
+// composer lets go of what is still the program's text and keeps what the user wrote.
+TEST(RepositoryModelLoaders, AnEndedMergeTakesBackItsPreparedMessage) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "subject edited, aborted outside" : "untouched, aborted here");
+        TempRepo repo;
+        repo.commitFile(QStringLiteral("a.txt"), "base\n", QStringLiteral("base"));
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
+        repo.commitFile(QStringLiteral("a.txt"), "side\n", QStringLiteral("side"));
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+        repo.commitFile(QStringLiteral("a.txt"), "main\n", QStringLiteral("main"));
+        repo.gitStatus({QStringLiteral("merge"), QStringLiteral("side")});
+        QFile message(repo.filePath(QStringLiteral(".git/MERGE_MSG")));
+        ASSERT_TRUE(message.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        message.write("Merge branch 'side'\n\nPrepared body\n");
+        message.close();
+
+        const auto model = makeModel(repo);
+        await(model->loadWorkingCopy());
+        ASSERT_EQ(model->commitSubject(), QStringLiteral("Merge branch 'side'"));
+        ASSERT_EQ(model->commitBody(), QStringLiteral("Prepared body"));
+        if (edited) {
+            model->setCommitSubject(QStringLiteral("My own subject"));
+            repo.git({QStringLiteral("merge"), QStringLiteral("--abort")});
+            await(model->loadWorkingCopy());
+        } else {
+            await(model->abortOperation());
+        }
+        EXPECT_EQ(model->operationState(), RepositoryOperationState::None);
+        EXPECT_EQ(model->commitSubject(), edited ? QStringLiteral("My own subject") : QString());
+        EXPECT_EQ(model->commitBody(), QString());
+    }
+}
+
 TEST(RepositoryModelLoaders, ARebaseWinsOverAMergeHead) {
     TempRepo repo;
     repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));

@@ -148,6 +148,33 @@ TEST(CommitComposerTest, AmendReplacesTheMessageAndUntickingEmptiesIt) {
     EXPECT_TRUE(f.composer->subjectField()->text().isEmpty());
 }
 
+// Switching amending off takes back only the loaded message: what the user typed stays, also
+// when it was typed while the amend commit ran.
+TEST(CommitComposerTest, EndingAnAmendKeepsWhatTheUserTyped) {
+    RepoComposer f;
+    f.composer->amendCheckBox()->click();
+    ASSERT_TRUE(waitUntil([&] { return f.composer->subjectField()->text() == "First"; }));
+    f.composer->subjectField()->clear();
+    QTest::keyClicks(f.composer->subjectField(), "Edited");
+    f.composer->amendCheckBox()->click();
+    EXPECT_EQ(f.composer->subjectField()->text(), "Edited");
+    EXPECT_TRUE(f.composer->descriptionEditor()->toPlainText().isEmpty()); // still the loaded body
+
+    f.composer->subjectField()->clear();
+    f.composer->amendCheckBox()->click();
+    ASSERT_TRUE(waitUntil([&] { return f.composer->subjectField()->text() == "First"; }));
+    f.composer->commitButton()->click();
+    ASSERT_TRUE(f.model->activity().has_value());
+    f.composer->subjectField()->clear();
+    QTest::keyClicks(f.composer->subjectField(), "Next");
+    ASSERT_TRUE(waitUntil([&] { return !f.model->isAmending() && !f.model->activity(); }));
+    EXPECT_EQ(f.commitCount(), 1);
+    EXPECT_EQ(f.repo.git({"log", "-1", "--format=%B"}).trimmed(), "First\n\nThe body");
+    EXPECT_EQ(f.composer->subjectField()->text(), "Next");
+    EXPECT_EQ(f.model->commitSubject(), "Next");
+    EXPECT_TRUE(f.model->commitBody().isEmpty()); // committed, so cleared
+}
+
 TEST(CommitComposerTest, CommitAndPushWithAFailingPushKeepsTheCommit) {
     RepoComposer f;
     f.repo.git({"remote", "add", "origin", f.repo.path() + "/no-such-remote"});
