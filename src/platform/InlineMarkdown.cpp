@@ -68,6 +68,31 @@ struct Bracket {
     int firstDelimiterPosition = 0; // delimiters from this position on are inside the brackets
 };
 
+// As escape(), appended to `html`; the text's line breaks are line feeds only.
+void appendEscaped(QString& html, QStringView text) {
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'<':
+            html += QLatin1String("&lt;");
+            break;
+        case u'>':
+            html += QLatin1String("&gt;");
+            break;
+        case u'&':
+            html += QLatin1String("&amp;");
+            break;
+        case u'"':
+            html += QLatin1String("&quot;");
+            break;
+        case u'\n':
+            html += QLatin1String("<br/>");
+            break;
+        default:
+            html += c;
+        }
+    }
+}
+
 class Parser {
 public:
     Parser(const QString& text, const Style& style)
@@ -78,8 +103,13 @@ public:
         parseInlines();
         processEmphasis(-1);
         QString html;
-        for (const Node& node : m_nodes)
-            html += node.kind == Node::Kind::Markup ? node.text : escape(node.text);
+        html.reserve(m_text.size() + m_text.size() / 8);
+        for (const Node& node : m_nodes) {
+            if (node.kind == Node::Kind::Markup)
+                html += node.text;
+            else
+                appendEscaped(html, node.text);
+        }
         return html;
     }
 
@@ -282,19 +312,22 @@ private:
                 ++p;
         };
         skipSpace();
-        QString destination;
+        // The address's characters, read first and copied (without escapes) only for a link.
+        qsizetype destinationStart = p;
+        qsizetype destinationEnd = p;
         if (p < n && m_text.at(p) == QLatin1Char('<')) {
-            ++p;
+            destinationStart = ++p;
             while (p < n && m_text.at(p) != QLatin1Char('>')) {
                 const QChar c = m_text.at(p);
                 if (c == QLatin1Char('\n') || c == QLatin1Char('<'))
                     return std::nullopt;
                 if (c == QLatin1Char('\\') && p + 1 < n && isAsciiPunctuation(m_text.at(p + 1)))
                     ++p;
-                destination += m_text.at(p++);
+                ++p;
             }
             if (p >= n)
                 return std::nullopt;
+            destinationEnd = p;
             ++p;
         } else {
             int depth = 0;
@@ -303,7 +336,6 @@ private:
                 if (c.isSpace() || c.unicode() < 0x20)
                     break;
                 if (c == QLatin1Char('\\') && p + 1 < n && isAsciiPunctuation(m_text.at(p + 1))) {
-                    destination += m_text.at(p + 1);
                     p += 2;
                     continue;
                 }
@@ -314,11 +346,11 @@ private:
                         break;
                     --depth;
                 }
-                destination += c;
                 ++p;
             }
             if (depth != 0)
                 return std::nullopt;
+            destinationEnd = p;
         }
         const qsizetype beforeSpace = p;
         skipSpace();
@@ -341,6 +373,12 @@ private:
         if (p >= n || m_text.at(p) != QLatin1Char(')'))
             return std::nullopt;
         i = p + 1;
+        QString destination;
+        for (qsizetype at = destinationStart; at < destinationEnd; ++at) {
+            if (m_text.at(at) == QLatin1Char('\\') && at + 1 < destinationEnd && isAsciiPunctuation(m_text.at(at + 1)))
+                ++at;
+            destination += m_text.at(at);
+        }
         // As written by hand: a space or a quote is percent-encoded in the link, not refused.
         return QUrl(destination, QUrl::TolerantMode);
     }
