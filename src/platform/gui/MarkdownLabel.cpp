@@ -30,6 +30,27 @@ int MarkdownLabel::heightForWidth(int width) const {
     return height;
 }
 
+bool MarkdownLabel::isLong() const {
+    return m_markdown.size() > 2000;
+}
+
+QSize MarkdownLabel::sizeHint() const {
+    if (!isLong())
+        return QLabel::sizeHint();
+    // Its height is never used: a layout asks heightForWidth() of a label that wraps.
+    const QMargins margins = contentsMargins();
+    const int width = 80 * fontMetrics().averageCharWidth() + margins.left() + margins.right() + 2 * margin();
+    return {width, minimumSizeHint().height()};
+}
+
+QSize MarkdownLabel::minimumSizeHint() const {
+    if (!isLong())
+        return QLabel::minimumSizeHint();
+    const QMargins margins = contentsMargins();
+    return {20 * fontMetrics().averageCharWidth() + margins.left() + margins.right() + 2 * margin(),
+            fontMetrics().lineSpacing() + margins.top() + margins.bottom() + 2 * margin()};
+}
+
 void MarkdownLabel::changeEvent(QEvent* event) {
     // Fonts, styles and the like change the layout's answers.
     m_heightForWidth.clear();
@@ -50,7 +71,21 @@ void MarkdownLabel::render() {
                         .arg(background.green())
                         .arg(background.blue())
                         .arg(background.alpha());
-    const QString html = InlineMarkdown::toHtml(m_markdown, style);
+    QString html;
+    if (isCut()) {
+        qsizetype length = maxShownCharacters;
+        if (m_markdown.at(length - 1).isHighSurrogate())
+            --length;
+        const QColor secondary = palette().color(QPalette::PlaceholderText);
+        html = InlineMarkdown::toHtml(m_markdown.left(length), style) +
+               QStringLiteral("<br/><br/><span style=\"color: %1;\">%2</span>")
+                   .arg(secondary.name(),
+                        InlineMarkdown::escape(tr("\u2026 text truncated after %1 of %2 characters")
+                                                   .arg(length)
+                                                   .arg(m_markdown.size())));
+    } else {
+        html = InlineMarkdown::toHtml(m_markdown, style);
+    }
     m_heightForWidth.clear();
     setText(html);
     // Only a text with links is a stop for the Tab key.

@@ -82,4 +82,25 @@ TEST(MarkdownLabelTest, HeightForWidthFollowsTextFontAndWidth) {
     EXPECT_GT(label.heightForWidth(120), longer);
 }
 
+// A body of megabytes is shown up to the bound with a line that says it was cut; one at the bound
+// is shown whole.
+TEST(MarkdownLabelTest, AVeryLongTextIsCutWithALineThatSaysSo) {
+    const QString whole(MarkdownLabel::maxShownCharacters, 'w');
+    MarkdownLabel atBound(whole);
+    EXPECT_FALSE(atBound.isCut());
+    EXPECT_EQ(layOut(atBound).plain, whole);
+
+    const QString body = QStringLiteral("**Release notes** ") + QString(1024 * 1024, 'x');
+    MarkdownLabel label(body);
+    EXPECT_TRUE(label.isCut());
+    EXPECT_EQ(label.markdown(), body);
+    const QString plain = layOut(label).plain;
+    const QString note = QStringLiteral("\u2026 text truncated after %1 of %2 characters")
+                             .arg(MarkdownLabel::maxShownCharacters)
+                             .arg(body.size());
+    EXPECT_TRUE(plain.startsWith(QStringLiteral("Release notes xxx")));
+    EXPECT_TRUE(plain.endsWith(note)) << plain.right(80).toStdString();
+    EXPECT_LT(plain.size(), MarkdownLabel::maxShownCharacters + note.size() + 4);
+}
+
 #include "MarkdownLabelTest.moc"
