@@ -5,10 +5,16 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The characters put into the text at once: the first part when the message is set, then the rest
+// a part at a time from the event loop, so a message of megabytes never holds the window.
+constexpr qsizetype firstBatch = 64 * 1024;
+constexpr qsizetype laterBatch = 256 * 1024;
 
 // How far back from a chunk's end a space is looked for, to cut a long line between words.
 constexpr int chunkSlack = 512;
@@ -36,6 +42,10 @@ CommitMessageView::CommitMessageView(QWidget* parent)
     document()->setDocumentMargin(0);
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    document()->setUndoRedoEnabled(false);
+    m_filler = new QTimer(this);
+    m_filler->setInterval(0);
+    connect(m_filler, &QTimer::timeout, this, &CommitMessageView::fillMore);
 }
 
 void CommitMessageView::setMessage(const QString& message) {
@@ -53,27 +63,63 @@ void CommitMessageView::setMessage(const QString& message) {
             qsizetype end = lineEnd;
             if (end - start > lineChunk) {
                 end = start + lineChunk;
-                const qsizetype space = message.lastIndexOf(u' ', end - 1);
-                if (space >= end - chunkSlack && space > start)
-                    end = space + 1;
+                const qsizetype from = std::max(start + 1, end - chunkSlack);
+                const qsizetype space = QStringView(message).sliced(from, end - from).lastIndexOf(u' ');
+                if (space >= 0)
+                    end = from + space + 1;
                 else if (message.at(end).isLowSurrogate())
                     --end;
             }
             if (!m_blockStarts.empty())
                 shown += u'\n';
             m_blockStarts.push_back(start);
-            for (qsizetype i = start; i < end; ++i) {
-                const QChar c = message.at(i);
-                shown += endsABlock(c) ? QChar(u' ') : c;
-            }
+            const qsizetype at = shown.size();
+            shown += QStringView(message).sliced(start, end - start);
+            for (qsizetype i = at; i < shown.size(); ++i)
+                if (endsABlock(shown.at(i)))
+                    shown[i] = u' ';
             if (end >= lineEnd)
                 break;
             start = end;
         }
         lineStart = lineEnd + 1;
     }
-    setPlainText(shown);
+    m_pending = std::move(shown);
+    m_pendingFrom = 0;
+    m_filler->stop();
+    setPlainText(nextBatch(firstBatch));
     forgetHeights();
+    if (!isComplete())
+        m_filler->start();
+}
+
+QString CommitMessageView::nextBatch(qsizetype size) {
+    qsizetype end = m_pending.size();
+    if (m_pendingFrom + size < end) {
+        // Whole lines only: the batch ends at a line feed, which the next batch begins with.
+        const qsizetype feed = m_pending.indexOf(u'\n', m_pendingFrom + size);
+        if (feed >= 0)
+            end = feed;
+    }
+    QString batch = m_pending.mid(m_pendingFrom, end - m_pendingFrom);
+    m_pendingFrom = end;
+    if (m_pendingFrom >= m_pending.size()) {
+        m_pending.clear();
+        m_pendingFrom = 0;
+    }
+    return batch;
+}
+
+void CommitMessageView::fillMore() {
+    if (isComplete())
+        return;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(nextBatch(laterBatch));
+    if (isComplete()) {
+        m_filler->stop();
+        forgetHeights();
+    }
 }
 
 QString CommitMessageView::messageBetween(int start, int end) const {

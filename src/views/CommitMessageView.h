@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <vector>
 
+class QTimer;
+
 // A commit's message: plain, selectable text that wraps at word boundaries and, where a line has
 // none (a long address), anywhere. Its cost follows what is in sight, whatever the message's
 // size: the text is laid out only where it is shown, the box is as tall as its text up to the
@@ -22,6 +24,9 @@ public:
     explicit CommitMessageView(QWidget* parent = nullptr);
 
     void setMessage(const QString& message);
+    // Whether the whole message is in the text; a long one is added a part at a time from the
+    // event loop after the first part shows.
+    bool isComplete() const { return m_pending.isEmpty(); }
     const QString& message() const { return m_message; }
     // The message as written from `start` to `end` in the shown text (positions of the document).
     QString messageBetween(int start, int end) const;
@@ -46,9 +51,14 @@ private:
     // The height of the text laid out at that width, or `bound` when it is taller.
     int textHeight(int textWidth, int bound) const;
     void forgetHeights();
+    QString nextBatch(qsizetype size);
+    void fillMore();
 
     QString m_message;
     std::vector<qsizetype> m_blockStarts; // where each shown line starts in the message
+    QString m_pending; // the shown text not yet in the document, from m_pendingFrom on
+    qsizetype m_pendingFrom = 0;
+    QTimer* m_filler;
     QPointer<QWidget> m_heightBound;
     mutable int m_knownWidth = -1;
     mutable int m_knownBound = -1;

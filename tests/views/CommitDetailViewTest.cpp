@@ -617,9 +617,14 @@ TEST(CommitDetailView, AHugeMessageIsLaidOutOnlyWhereItIsShown) {
     Shown shown(repo, hash);
     CommitMessageView* text = shown.view->messageView();
     ASSERT_EQ(text->message(), message);
+    // The first part shows at once, the rest follows from the event loop.
+    EXPECT_FALSE(text->isComplete());
+    ASSERT_TRUE(waitUntil([&] { return text->isComplete(); }));
     shown.view->grab();
     EXPECT_GT(text->document()->blockCount(), 30000);
-    EXPECT_LT(laidOutBlocks(text), 200);
+    // The lines in sight, and those the box looked at to size its scroll bar as each part came in.
+    const int few = text->document()->blockCount() / 20;
+    EXPECT_LT(laidOutBlocks(text), few);
     EXPECT_LE(text->height(), shown.view->changesetView()->viewport()->height());
     EXPECT_TRUE(text->verticalScrollBar()->isVisible());
 
@@ -627,7 +632,7 @@ TEST(CommitDetailView, AHugeMessageIsLaidOutOnlyWhereItIsShown) {
     text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
     shown.view->resize(700, 500);
     shown.view->grab();
-    EXPECT_LT(laidOutBlocks(text), 400);
+    EXPECT_LT(laidOutBlocks(text), few);
 
     // The long line is shown in pieces; copying across them gives it back whole.
     const QTextBlock first = text->document()->findBlockByNumber(2);
