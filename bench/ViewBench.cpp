@@ -5,6 +5,9 @@
 #include "git/GitError.h"
 #include "git/GitParser.h"
 #include "model/RepositoryModel.h"
+#include "github/gui/TimelineEntry.h"
+#include "views/CommitDetailView.h"
+#include "views/CommitMessageView.h"
 #include "views/CommitRowDelegate.h"
 #include "views/HistoryListModel.h"
 #include "views/HistoryListView.h"
@@ -16,8 +19,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -36,8 +41,12 @@
 //      same git log alone through the same runner (interleaved rounds, medians, their ratio);
 //  (b) the time of each frame while the whole loaded history is scrolled a page at a time;
 //  (c) the time of each keystroke of a one-letter and a five-letter search (filter and frame);
-//  (d) resident memory before and after the load.
-// Last line: "view: first rows ratio R, frame median A ms max B ms, search C ms".
+//  (d) resident memory before and after the load;
+//  (e) long texts: a 2 MiB commit message in the commit detail and a 65,536-character comment of
+//      "[](" in a conversation entry, each from its creation to its first frame, and each resize
+//      of its window between two widths (medians).
+// Last line: "view: first rows ratio R, frame median A ms max B ms, search C ms, message show D ms
+// resize E ms, comment show F ms resize G ms".
 
 using namespace BenchSupport;
 
@@ -118,6 +127,126 @@ struct Window {
         return millisecondsSince(timer);
     }
 };
+
+// A window of the detail column's size holding one view at a time, shown before anything is timed.
+struct Host {
+    QWidget window;
+    QVBoxLayout* layout;
+
+    Host()
+        : layout(new QVBoxLayout(&window)) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(900, 700);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+
+    // Lays out and paints what the window holds now.
+    void frame() {
+        QCoreApplication::processEvents();
+        window.repaint();
+    }
+
+    // The median of resizes between two widths, each with its frame.
+    double resizes() {
+        std::vector<double> times;
+        for (int i = 0; i < 10; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            window.resize(i % 2 ? 900 : 640, 700);
+            frame();
+            times.push_back(millisecondsSince(timer));
+        }
+        window.resize(900, 700);
+        frame();
+        return median(times);
+    }
+};
+
+struct TextFigures {
+    double show = 0;
+    double resize = 0;
+    double complete = 0; // a message: until the last of it is in the text box
+};
+
+// A commit with a message of 2 MiB of ordinary lines, in a repository of its own.
+std::optional<QString> commitWithHugeMessage(const QString& directory) {
+    QByteArray message = "A message of two mebibytes\n\n";
+    for (int line = 0; message.size() < 2 * 1024 * 1024; ++line)
+        message += "Line " + QByteArray::number(line) +
+                   " of a long message that explains, once more and at length, why this change was made.\n";
+    QByteArray hash;
+    if (!git(directory, {QStringLiteral("init"), QStringLiteral("-q")}) ||
+        !git(directory, {QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
+                         QStringLiteral("user.email=bench@example.com"), QStringLiteral("commit"),
+                         QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-F"),
+                         QStringLiteral("-")},
+             message) ||
+        !git(directory, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, {}, &hash))
+        return std::nullopt;
+    return QString::fromLatin1(hash.trimmed());
+}
+
+std::optional<TextFigures> hugeMessageFigures(const QString& directory) {
+    const std::optional<QString> hash = commitWithHugeMessage(directory);
+    if (!hash)
+        return std::nullopt;
+    std::shared_ptr<RepositoryModel> model = RepositoryModel::create(directory, std::nullopt);
+    Host host;
+    TextFigures figures;
+    std::vector<double> shows, completes;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        auto view = std::make_unique<CommitDetailView>(model, *hash);
+        host.layout->addWidget(view.get());
+        while (!view->commit() && !view->errorMessage())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        host.frame();
+        shows.push_back(millisecondsSince(timer));
+        if (view->errorMessage())
+            return std::nullopt;
+        // The rest of the message goes in from the event loop; the resizes come after that.
+        while (!view->messageView()->isComplete())
+            QCoreApplication::processEvents();
+        completes.push_back(millisecondsSince(timer));
+        if (round == 0)
+            figures.resize = host.resizes();
+    }
+    figures.show = median(shows);
+    figures.complete = median(completes);
+    return figures;
+}
+
+TextFigures craftedCommentFigures() {
+    QString text;
+    while (text.size() < 65536)
+        text += QStringLiteral("[](");
+    text.truncate(65536);
+    Host host;
+    auto* area = new QScrollArea(&host.window);
+    area->setWidgetResizable(true);
+    host.layout->addWidget(area);
+    host.frame();
+    TextFigures figures;
+    std::vector<double> shows;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* column = new QWidget;
+        auto* columnLayout = new QVBoxLayout(column);
+        columnLayout->addWidget(
+            new TimelineEntry(QStringLiteral("someone"), QDateTime::currentDateTime(), text, std::nullopt));
+        columnLayout->addStretch(1);
+        area->setWidget(column); // deletes the previous round's
+        host.frame();
+        shows.push_back(millisecondsSince(timer));
+        if (round == 0)
+            figures.resize = host.resizes();
+    }
+    figures.show = median(shows);
+    return figures;
+}
 
 } // namespace
 
@@ -247,7 +376,22 @@ int viewBench(const QStringList& arguments) {
 
     std::printf("memory: %.1f MB before the load, %.1f MB after (the history adds %.1f MB)\n", memoryBefore,
                 memoryAfter, memoryAfter - memoryBefore);
-    std::printf("view: first rows ratio %.2f, frame median %.2f ms max %.2f ms, search %.2f ms\n", ratio,
-                frameMedian, frameMax, searchMs);
+    // (e) Long texts.
+    QTemporaryDir messageRepository;
+    const std::optional<TextFigures> message = hugeMessageFigures(messageRepository.path());
+    if (!message) {
+        std::fprintf(stderr, "the commit with the long message could not be made or shown\n");
+        return 1;
+    }
+    const TextFigures comment = craftedCommentFigures();
+    std::printf("2 MiB commit message: show %.1f ms (all of it in the box after %.1f ms), resize median %.1f ms\n",
+                message->show, message->complete, message->resize);
+    std::printf("65,536-character \"[](\" comment: show %.1f ms, resize median %.1f ms\n", comment.show,
+                comment.resize);
+
+    std::printf("view: first rows ratio %.2f, frame median %.2f ms max %.2f ms, search %.2f ms, message show "
+                "%.1f ms resize %.1f ms, comment show %.1f ms resize %.1f ms\n",
+                ratio, frameMedian, frameMax, searchMs, message->show, message->resize, comment.show,
+                comment.resize);
     return 0;
 }
