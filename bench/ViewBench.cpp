@@ -340,6 +340,17 @@ int viewBench(const QStringList& arguments) {
     }
     const double frameMedian = median(frames), frameMax = maximum(frames);
     std::printf("scrolling: %zu frames, median %.2f ms, max %.2f ms\n", frames.size(), frameMedian, frameMax);
+    // Where the slowest frames were, to tell a costly part of the history from a busy machine.
+    std::vector<size_t> slowest(frames.size());
+    for (size_t i = 0; i < slowest.size(); ++i)
+        slowest[i] = i;
+    const size_t shownSlowest = std::min<size_t>(3, slowest.size());
+    std::partial_sort(slowest.begin(), slowest.begin() + shownSlowest, slowest.end(),
+                      [&](size_t a, size_t b) { return frames[a] > frames[b]; });
+    std::printf("slowest frames:");
+    for (size_t i = 0; i < shownSlowest; ++i)
+        std::printf(" page %zu (%.2f ms)", slowest[i] + 1, frames[slowest[i]]);
+    std::printf("\n");
 
     // (c) Searching: each keystroke filters the loaded commits and paints the list.
     QLineEdit* field = window->view->searchField();
