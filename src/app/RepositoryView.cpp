@@ -306,7 +306,8 @@ QWidget* RepositoryView::stashDetail(const Stash& stash) {
     layout->addWidget(dividerLine(container));
 
     // No parent hash of a stash selects anything.
-    layout->addWidget(new CommitDetailView(m_model, stash.hash, {}, container), 1);
+    layout->addWidget(new CommitDetailView(m_model, stash.hash, CommitDetailView::Subject::Stash, container),
+                      1);
     return container;
 }
 

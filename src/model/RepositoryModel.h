@@ -318,6 +318,9 @@ public:
     QCoro::Task<QList<FileChange>> loadChanges(Commit commit);
     QCoro::Task<QList<DiffLine>> diff(FileChange change, Commit commit);
     QCoro::Task<QList<DiffLine>> diff(WorkingCopyItem item);
+    // The commit holding a stash's untracked files (its third parent, which has no parents of
+    // its own): its changes and diffs list those files as added. None for a stash without them.
+    static std::optional<Commit> stashUntrackedFiles(const Commit& stash);
     // A file of a commit's tree, by the object id its tree listing gave.
     QCoro::Task<QString> fileContents(QString blob);
     // [first parent, hash], or ["--root", hash] for a root commit.

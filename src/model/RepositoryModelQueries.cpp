@@ -58,6 +58,14 @@ QStringList RepositoryModel::parentRevisionArguments(const Commit& commit) {
     return {commit.parents.first(), commit.hash};
 }
 
+std::optional<Commit> RepositoryModel::stashUntrackedFiles(const Commit& stash) {
+    if (stash.parents.size() < 3)
+        return std::nullopt;
+    Commit untracked;
+    untracked.hash = stash.parents.at(2);
+    return untracked;
+}
+
 QCoro::Task<Commit> RepositoryModel::loadCommit(QString hash) {
     auto self = shared_from_this();
     const QStringList arguments = QStringList{u"show"_s, u"-s"_s, u"--decorate=full"_s} +

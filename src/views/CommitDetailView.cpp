@@ -59,10 +59,22 @@ const Commit* listedCommit(const RepositoryModel& model, const QString& hash) {
 
 CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QString hash,
                                    std::function<void(const QString&)> onSelectCommit, QWidget* parent)
+    : CommitDetailView(std::move(model), std::move(hash), std::move(onSelectCommit), Subject::Commit,
+                       parent) {}
+
+CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QString hash, Subject subject,
+                                   QWidget* parent)
+    : CommitDetailView(std::move(model), std::move(hash), std::function<void(const QString&)>(), subject,
+                       parent) {}
+
+CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QString hash,
+                                   std::function<void(const QString&)> onSelectCommit, Subject subject,
+                                   QWidget* parent)
     : QWidget(parent)
     , m_model(std::move(model))
     , m_hash(std::move(hash))
-    , m_onSelectCommit(std::move(onSelectCommit)) {
+    , m_onSelectCommit(std::move(onSelectCommit))
+    , m_subject(subject) {
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
@@ -187,6 +199,18 @@ QCoro::Task<> CommitDetailView::load() {
         QList<FileChange> changes = co_await std::move(listing);
         if (!self)
             co_return;
+        // A stash keeps its untracked files in a commit of their own; they follow as added files.
+        const std::optional<Commit> untracked =
+            m_subject == Subject::Stash ? RepositoryModel::stashUntrackedFiles(commit) : std::nullopt;
+        if (untracked) {
+            QCoro::Task<QList<FileChange>> untrackedListing = model->loadChanges(*untracked);
+            QList<FileChange> untrackedChanges = co_await std::move(untrackedListing);
+            if (!self)
+                co_return;
+            m_untracked = untracked;
+            m_untrackedChanges = untrackedChanges;
+            changes += untrackedChanges;
+        }
         m_files->setChanges(changes);
         updateSummary();
     } catch (const std::exception& error) {
@@ -229,7 +253,7 @@ void CommitDetailView::showCommit(const Commit& commit) {
     // The history may have been reloaded since the commit was read: its refs are the current ones.
     if (const Commit* listed = listedCommit(*m_model, m_hash))
         m_commit->refs = listed->refs;
-    m_metadata = new CommitMetadataView(*m_commit, m_onSelectCommit, m_preamble);
+    m_metadata = new CommitMetadataView(*m_commit, m_onSelectCommit, m_preamble, m_subject == Subject::Stash);
     auto* padded = new QWidget(m_preamble);
     auto* paddedLayout = new QVBoxLayout(padded);
     paddedLayout->setContentsMargins(16, 16, 16, 16);
@@ -238,8 +262,13 @@ void CommitDetailView::showCommit(const Commit& commit) {
     m_message->setMessage(commit.body.isEmpty() ? commit.subject : commit.body);
 
     std::shared_ptr<RepositoryModel> model = m_model;
-    m_fetcher = new DiffFetcher(
-        m_files, [model, commit](FileChange change) { return model->diff(std::move(change), commit); }, this);
+    // The fetcher is this view's child, so the view outlives every call of it.
+    auto fetch = [this, model, commit](FileChange change) {
+        if (m_untracked && m_untrackedChanges.contains(change))
+            return model->diff(std::move(change), *m_untracked);
+        return model->diff(std::move(change), commit);
+    };
+    m_fetcher = new DiffFetcher(m_files, fetch, this);
     m_fetcher->followView(m_changeset);
     updateContent();
 }

@@ -33,9 +33,14 @@ class CommitDetailView : public QWidget {
     Q_OBJECT
 public:
     enum class Tab { Changeset, Tree };
+    // A stash's commit lists its untracked files too and names its extra parents by what they hold.
+    enum class Subject { Commit, Stash };
 
     CommitDetailView(std::shared_ptr<RepositoryModel> model, QString hash,
                      std::function<void(const QString&)> onSelectCommit = {}, QWidget* parent = nullptr);
+    // A stash's detail; none of its parent hashes selects anything.
+    CommitDetailView(std::shared_ptr<RepositoryModel> model, QString hash, Subject subject,
+                     QWidget* parent = nullptr);
     ~CommitDetailView() override;
 
     // The commit this pane shows; another commit gets another pane.
@@ -71,6 +76,8 @@ public:
     TreeBrowserView* treeBrowser() const;
 
 private:
+    CommitDetailView(std::shared_ptr<RepositoryModel> model, QString hash,
+                     std::function<void(const QString&)> onSelectCommit, Subject subject, QWidget* parent);
     QCoro::Task<> load();
     void showCommit(const Commit& commit);
     // The refs change with pushes, fetches and new branches while the view stays: each reload of
@@ -82,6 +89,10 @@ private:
     std::shared_ptr<RepositoryModel> m_model;
     QString m_hash;
     std::function<void(const QString&)> m_onSelectCommit;
+    Subject m_subject;
+    // A stash's untracked files: the commit holding them and its rows, diffed against nothing.
+    std::optional<Commit> m_untracked;
+    QList<FileChange> m_untrackedChanges;
 
     Tab m_tab = Tab::Changeset;
     std::optional<Commit> m_commit;

@@ -171,7 +171,8 @@ QString CommitMetadataView::formatDate(const QDateTime& date) {
 }
 
 CommitMetadataView::CommitMetadataView(const Commit& commit,
-                                       std::function<void(const QString&)> onSelectCommit, QWidget* parent)
+                                       std::function<void(const QString&)> onSelectCommit, QWidget* parent,
+                                       bool isStash)
     : QWidget(parent)
     , m_commit(commit)
     , m_onSelectCommit(std::move(onSelectCommit)) {
@@ -210,7 +211,17 @@ CommitMetadataView::CommitMetadataView(const Commit& commit,
     ElidedLabel* commitHash = text(commit.hash, true, mono);
     m_hashValues << commitHash;
     addRow(tr("Commit Hash"), commitHash, commit.hash);
-    for (const QString& parentHash : commit.parents) {
+    for (qsizetype i = 0; i < commit.parents.size(); ++i) {
+        const QString& parentHash = commit.parents.at(i);
+        if (isStash && i > 0) {
+            // The commits git keeps a stash's index and untracked files in; their hashes mean
+            // nothing to the user.
+            const QString label = i == 1 ? tr("Index") : tr("Untracked Files");
+            const QString value =
+                i == 1 ? tr("Saved with the stash") : tr("Saved with the stash, listed as added files");
+            addRow(label, text(value, false, mono), value);
+            continue;
+        }
         auto* link = new LinkButton(parentHash, this);
         link->setFont(mono);
         link->setToolTip(tr("Show parent commit"));

@@ -55,8 +55,10 @@ protected:
 class CommitMetadataView : public QWidget {
     Q_OBJECT
 public:
+    // For a stash only the first parent is a hash; the index and untracked-files commits are
+    // named by what they hold.
     CommitMetadataView(const Commit& commit, std::function<void(const QString&)> onSelectCommit,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, bool isStash = false);
 
     static constexpr int refLimit = 8;
     static constexpr int avatarSize = 64;

@@ -51,12 +51,16 @@ struct Shown {
     std::unique_ptr<QAbstractItemModelTester> tester;
     QStringList selected;
 
-    Shown(const TempRepo& repo, const QString& hash, bool withSelection = true) {
+    Shown(const TempRepo& repo, const QString& hash, bool withSelection = true,
+          CommitDetailView::Subject subject = CommitDetailView::Subject::Commit) {
         model = RepositoryModel::create(repo.path());
         std::function<void(const QString&)> onSelect;
         if (withSelection)
             onSelect = [this](const QString& parent) { selected << parent; };
-        view = std::make_unique<CommitDetailView>(model, hash, onSelect);
+        if (subject == CommitDetailView::Subject::Stash)
+            view = std::make_unique<CommitDetailView>(model, hash, subject);
+        else
+            view = std::make_unique<CommitDetailView>(model, hash, onSelect);
         tester = std::make_unique<QAbstractItemModelTester>(
             view->filesModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         view->resize(900, 700);
@@ -67,6 +71,24 @@ struct Shown {
 
     bool loadedChanges() const { return view->summaryLabel()->text() != CommitDetailView::summaryText({}); }
     ChangedFilesModel* files() const { return view->filesModel(); }
+    QStringList paths() const {
+        QStringList list;
+        for (const FileChange& change : files()->changes())
+            list << ChangedFilesModel::statusWord(change.status) + u' ' + change.path;
+        return list;
+    }
+    // The diff lines of a file, expanded and loaded.
+    QStringList diffLines(int file) {
+        if (!files()->isExpanded(file))
+            files()->setExpanded(file, true);
+        EXPECT_TRUE(waitUntil([&] { return files()->hasDiff(file); }));
+        QStringList texts;
+        for (int row = files()->headerRow(file) + 1;
+             row < files()->headerRow(file) + files()->rowsOfFile(file); ++row)
+            if (const DiffLine* line = files()->line(row); line && line->kind != DiffLine::Kind::Hunk)
+                texts << files()->index(row).data().toString();
+        return texts;
+    }
     void clickHeader(int file) {
         ChangedFilesView* list = view->changesetView();
         const QRect rect = list->visualRect(files()->index(files()->headerRow(file)));
@@ -332,6 +354,54 @@ TEST(CommitDetailView, TheRefsOfACommitOutsideTheHistoryAreReadAgain) {
               0);
     EXPECT_TRUE(waitUntil([&] { return view.metadataView()->refs().isEmpty(); }));
     EXPECT_TRUE(shownRefs(view).isEmpty());
+}
+
+TEST(CommitDetailView, AStashListsItsUntrackedFilesAsAddedFiles) {
+    TempRepo repo;
+    repo.commitFile(u"a.txt"_s, "a\n", u"First"_s);
+    repo.write(u"a.txt"_s, "A\n");
+    repo.write(u"new.txt"_s, "fresh\nlines\n");
+    repo.write(u"dir/more.txt"_s, "more\n");
+    repo.git({u"stash"_s, u"push"_s, u"-q"_s, u"--include-untracked"_s});
+    const QString stash = repo.git({u"rev-parse"_s, u"stash@{0}"_s}).trimmed();
+    const QStringList parents = repo.git({u"log"_s, u"-1"_s, u"--format=%P"_s, stash}).trimmed().split(u' ');
+    ASSERT_EQ(parents.size(), 3);
+
+    Shown shown(repo, stash, false, CommitDetailView::Subject::Stash);
+    ASSERT_FALSE(shown.view->errorMessage());
+    const QString modified = ChangedFilesModel::statusWord(ChangeStatus::Modified);
+    const QString added = ChangedFilesModel::statusWord(ChangeStatus::Added);
+    EXPECT_EQ(shown.paths(),
+              QStringList({modified + u" a.txt"_s, added + u" dir/more.txt"_s, added + u" new.txt"_s}));
+    EXPECT_EQ(shown.view->summaryLabel()->text(),
+              u"Showing 3 changed files with 4 additions and 1 deletion"_s);
+    // The tracked change against the stash's base, an untracked file against nothing.
+    EXPECT_EQ(shown.diffLines(0), QStringList({u"a"_s, u"A"_s}));
+    EXPECT_EQ(shown.diffLines(2), QStringList({u"fresh"_s, u"lines"_s}));
+    EXPECT_EQ(shown.files()->line(shown.files()->headerRow(2) + 2)->kind, DiffLine::Kind::Addition);
+
+    // Only the first parent is shown as a hash; the other two by what they hold.
+    CommitMetadataView* metadata = shown.view->metadataView();
+    ASSERT_EQ(metadata->parentButtons().size(), 1);
+    EXPECT_EQ(metadata->parentButtons().at(0)->text(), parents.at(0));
+    const auto rows = metadata->rows();
+    EXPECT_TRUE(rows.contains(std::pair(u"Index"_s, u"Saved with the stash"_s)));
+    EXPECT_TRUE(
+        rows.contains(std::pair(u"Untracked Files"_s, u"Saved with the stash, listed as added files"_s)));
+    for (const auto& [label, text] : rows)
+        EXPECT_FALSE(text.contains(parents.at(1)) || text.contains(parents.at(2))) << label.toStdString();
+
+    // Without untracked files a stash shows its tracked changes and no such row.
+    repo.git({u"stash"_s, u"drop"_s, u"-q"_s});
+    repo.write(u"a.txt"_s, "B\n");
+    repo.git({u"stash"_s, u"push"_s, u"-q"_s});
+    Shown plain(repo, repo.git({u"rev-parse"_s, u"stash@{0}"_s}).trimmed(), false,
+                CommitDetailView::Subject::Stash);
+    EXPECT_EQ(plain.paths(), QStringList{modified + u" a.txt"_s});
+    const auto plainRows = plain.view->metadataView()->rows();
+    EXPECT_TRUE(plainRows.contains(std::pair(u"Index"_s, u"Saved with the stash"_s)));
+    EXPECT_FALSE(std::any_of(plainRows.cbegin(), plainRows.cend(),
+                             [](const auto& row) { return row.first == u"Untracked Files"_s; }));
 }
 
 TEST(CommitDetailView, AViewClosedWhileGitRunsIsLeftAlone) {
