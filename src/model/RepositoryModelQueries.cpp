@@ -81,7 +81,8 @@ QCoro::Task<QList<FileChange>> RepositoryModel::loadChanges(Commit commit) {
     auto self = shared_from_this();
     const QStringList range = parentRevisionArguments(commit);
     const QStringList common{u"diff-tree"_s, u"-r"_s, u"-M"_s, u"--no-commit-id"_s, u"-z"_s};
-    const QStringList nameStatusArguments = common + QStringList{u"--name-status"_s} + range + QStringList{u"--"_s};
+    const QStringList nameStatusArguments =
+        common + QStringList{u"--name-status"_s} + range + QStringList{u"--"_s};
     const QStringList numstatArguments = common + QStringList{u"--numstat"_s} + range + QStringList{u"--"_s};
     // Both listings run at once. The name-status failure wins over the numstat one, and the
     // other run is still awaited before the error leaves.

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "app/RepositoryView.h"
 #include "model/AppState.h"
+#include "views/CommitDetailView.h"
 #include "views/StashActions.h"
 
 #include <QFile>
@@ -109,3 +110,18 @@ TEST_F(StashDetailTest, AStashDroppedElsewhereTakesItsQuestionAlong) {
 }
 
 } // namespace
+
+TEST_F(StashDetailTest, TheDetailListsTheStashsUntrackedFiles) {
+    repo.write(QStringLiteral("file.txt"), "changed\n");
+    repo.write(QStringLiteral("notes.txt"), "untracked\n");
+    repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u")});
+    await(model->loadStashes());
+    model->setSelectedStashHash(model->stashes().value(0).hash);
+    CommitDetailView* detail = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        detail = view->detail()->findChild<CommitDetailView*>();
+        return detail && detail->changes().size() == 2;
+    }));
+    EXPECT_EQ(detail->changes().at(1).path, QStringLiteral("notes.txt"));
+    EXPECT_EQ(detail->changes().at(1).status, ChangeStatus::Added);
+}
