@@ -1,13 +1,13 @@
 #include "app/ContentView.h"
 
-#include "app/Alerts.h"
-#include "app/Presentation.h"
 #include "app/RepositoryView.h"
 #include "app/WelcomeView.h"
 #include "github/GitHubAccountModel.h"
 #include "github/gui/GitHubSignInSheet.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
+#include "widgets/Alerts.h"
+#include "widgets/Presentation.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,8 +1,6 @@
 #include "app/MyApp.h"
 
 #include "app/MainWindow.h"
-#include "app/ModelTask.h"
-#include "app/WindowOpener.h"
 #include "github/GitHubAccountModel.h"
 #include "github/gui/SettingsView.h"
 #include "help/gui/HelpOpener.h"
@@ -11,6 +9,8 @@
 #include "model/RepositoryModel.h"
 #include "platform/PlatformText.h"
 #include "platform/gui/Clipboard.h"
+#include "widgets/ModelTask.h"
+#include "widgets/WindowOpener.h"
 
 #include <QAction>
 #include <QApplication>

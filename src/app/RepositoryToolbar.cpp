@@ -1,12 +1,12 @@
 // The toolbar of the repository window.
 #include "app/RepositoryView.h"
-#include "app/SmallViews.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
 #include "platform/PlatformText.h"
 #include "platform/gui/BusyIndicator.h"
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
+#include "widgets/SmallViews.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,10 +1,7 @@
 #include "app/RepositoryView.h"
 
-#include "app/Alerts.h"
-#include "app/Presentation.h"
 #include "app/Sheets.h"
 #include "app/SidebarView.h"
-#include "app/SmallViews.h"
 #include "github/GitHubAccountModel.h"
 #include "github/gui/PullRequestDetailView.h"
 #include "github/gui/PullRequestListView.h"
@@ -17,6 +14,9 @@
 #include "views/StashListView.h"
 #include "views/WorkingCopyDiffView.h"
 #include "views/WorkingCopyListView.h"
+#include "widgets/Alerts.h"
+#include "widgets/Presentation.h"
+#include "widgets/SmallViews.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/Sheets.h"
 
-#include "app/SmallViews.h"
 #include "model/RepositoryModel.h"
+#include "widgets/SmallViews.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "app/SidebarView.h"
 
-#include "app/RefContextMenu.h"
 #include "app/SidebarModel.h"
-#include "app/SmallViews.h"
 #include "github/gui/GitHubAccountFooter.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/SymbolIcons.h"
+#include "views/RefContextMenu.h"
+#include "widgets/SmallViews.h"
 
 #include <QApplication>
 #include <QHeaderView>

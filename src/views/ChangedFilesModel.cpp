@@ -1,6 +1,6 @@
 #include "views/ChangedFilesModel.h"
 
-#include "app/DiffView.h"
+#include "widgets/DiffView.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "views/ChangedFilesView.h"
 
-#include "app/DiffView.h"
-#include "app/SmallViews.h"
 #include "views/ChangedFilesModel.h"
+#include "widgets/DiffView.h"
+#include "widgets/SmallViews.h"
 
 #include <QEvent>
 #include <QKeyEvent>

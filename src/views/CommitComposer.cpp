@@ -1,7 +1,7 @@
 #include "views/CommitComposer.h"
 
-#include "app/ModelTask.h"
 #include "model/RepositoryModel.h"
+#include "widgets/ModelTask.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,5 @@
 #include "views/CommitDetailView.h"
 
-#include "app/SmallViews.h"
 #include "git/GitError.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/BusyIndicator.h"
@@ -11,6 +10,7 @@
 #include "views/CommitMetadataView.h"
 #include "views/DiffFetcher.h"
 #include "views/TreeBrowserView.h"
+#include "widgets/SmallViews.h"
 
 #include <QButtonGroup>
 #include <QFontDatabase>

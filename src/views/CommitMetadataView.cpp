@@ -1,7 +1,7 @@
 #include "views/CommitMetadataView.h"
 
-#include "app/SmallViews.h"
 #include "platform/gui/Clipboard.h"
+#include "widgets/SmallViews.h"
 
 #include <QContextMenuEvent>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "views/CommitRowDelegate.h"
 
-#include "app/SmallViews.h"
 #include "views/GraphCell.h"
 #include "views/HistoryListModel.h"
+#include "widgets/SmallViews.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>

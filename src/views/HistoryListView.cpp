@@ -1,12 +1,12 @@
 #include "views/HistoryListView.h"
 
-#include "app/SmallViews.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/BusyIndicator.h"
 #include "platform/gui/EmptyStateView.h"
 #include "views/CommitContextMenu.h"
 #include "views/CommitRowDelegate.h"
 #include "views/HistoryListModel.h"
+#include "widgets/SmallViews.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "views/OperationBanner.h"
 
-#include "app/ModelTask.h"
-#include "app/SmallViews.h"
 #include "help/gui/HelpButton.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/SymbolIcons.h"
+#include "widgets/ModelTask.h"
+#include "widgets/SmallViews.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "views/StashListView.h"
 
-#include "app/SmallViews.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
 #include "views/StashActions.h"
+#include "widgets/SmallViews.h"
 
 #include <QAction>
 #include <QFontDatabase>

@@ -1,11 +1,11 @@
 #include "views/TreeBrowserView.h"
 
-#include "app/DiffView.h"
 #include "git/GitError.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/BusyIndicator.h"
 #include "platform/gui/EmptyStateView.h"
 #include "views/TreeNodeModel.h"
+#include "widgets/DiffView.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
 #include "views/WorkingCopyDiffView.h"
 
-#include "app/DiffView.h"
-#include "app/SmallViews.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/BusyIndicator.h"
+#include "widgets/DiffView.h"
+#include "widgets/SmallViews.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

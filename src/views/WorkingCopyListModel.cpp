@@ -1,6 +1,6 @@
 #include "views/WorkingCopyListModel.h"
 
-#include "app/SmallViews.h"
+#include "widgets/SmallViews.h"
 
 #include <QGuiApplication>
 #include <QHash>

@@ -1,7 +1,5 @@
 #include "views/WorkingCopyListView.h"
 
-#include "app/ModelTask.h"
-#include "app/SmallViews.h"
 #include "model/RepositoryModel.h"
 #include "platform/PlatformText.h"
 #include "platform/gui/EmptyStateView.h"
@@ -9,6 +7,8 @@
 #include "platform/gui/Workspace.h"
 #include "views/CommitComposer.h"
 #include "views/OperationBanner.h"
+#include "widgets/ModelTask.h"
+#include "widgets/SmallViews.h"
 
 #include <QDir>
 #include <QHBoxLayout>

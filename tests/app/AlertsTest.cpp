@@ -1,4 +1,4 @@
-#include "app/Alerts.h"
+#include "widgets/Alerts.h"
 
 #include "AppTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/RefContextMenu.h"
+#include "views/RefContextMenu.h"
 
 #include "AppTestSupport.h"
 

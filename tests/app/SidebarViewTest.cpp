@@ -1,10 +1,10 @@
 #include "app/SidebarView.h"
 
 #include "AppTestSupport.h"
-#include "app/RefContextMenu.h"
 #include "app/SidebarModel.h"
 #include "github/gui/GitHubAccountFooter.h"
 #include "model/AppState.h"
+#include "views/RefContextMenu.h"
 
 #include <QAbstractItemModelTester>
 #include <QScrollBar>

@@ -1,7 +1,7 @@
-#include "app/SmallViews.h"
+#include "widgets/SmallViews.h"
 
-#include "app/DiffView.h"
 #include "support/GTestQt.h"
+#include "widgets/DiffView.h"
 
 #include <QAbstractItemModelTester>
 #include <QDeadlineTimer>

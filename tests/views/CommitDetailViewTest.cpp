@@ -1,6 +1,5 @@
 #include "views/CommitDetailView.h"
 
-#include "app/SmallViews.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
 #include "support/Await.h"
@@ -12,6 +11,7 @@
 #include "views/CommitMetadataView.h"
 #include "views/DiffFetcher.h"
 #include "views/TreeBrowserView.h"
+#include "widgets/SmallViews.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>

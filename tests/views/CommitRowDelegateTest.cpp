@@ -1,8 +1,8 @@
 #include "views/CommitRowDelegate.h"
 
-#include "app/SmallViews.h"
 #include "support/GTestQt.h"
 #include "views/HistoryListModel.h"
+#include "widgets/SmallViews.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -1,7 +1,6 @@
 #include "views/HistoryListView.h"
 
 #include "app/RepositoryView.h"
-#include "app/SmallViews.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
@@ -11,6 +10,7 @@
 #include "views/CommitContextMenu.h"
 #include "views/CommitRowDelegate.h"
 #include "views/HistoryListModel.h"
+#include "widgets/SmallViews.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,6 +1,5 @@
 #include "views/TreeBrowserView.h"
 
-#include "app/DiffView.h"
 #include "git/GitParser.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
@@ -8,6 +7,7 @@
 #include "support/GTestQt.h"
 #include "support/TempRepo.h"
 #include "views/TreeNodeModel.h"
+#include "widgets/DiffView.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

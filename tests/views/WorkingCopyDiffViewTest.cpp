@@ -1,7 +1,7 @@
 #include "views/WorkingCopyDiffView.h"
 
 #include "app/AppTestSupport.h"
-#include "app/DiffView.h"
+#include "widgets/DiffView.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/SmallViews.h"
 #include "github/PullRequest.h"
+#include "widgets/SmallViews.h"
 
 #include <QWidget>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "github/gui/GitHubAccountFooter.h"
 
-#include "app/SmallViews.h"
-#include "app/WindowOpener.h"
 #include "github/GitHubAccountModel.h"
 #include "model/AppState.h"
 #include "platform/gui/SymbolIcons.h"
+#include "widgets/SmallViews.h"
+#include "widgets/WindowOpener.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

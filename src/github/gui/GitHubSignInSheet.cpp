@@ -1,6 +1,5 @@
 #include "github/gui/GitHubSignInSheet.h"
 
-#include "app/SmallViews.h"
 #include "github/GitHubAccountModel.h"
 #include "help/gui/HelpButton.h"
 #include "platform/PlatformText.h"
@@ -8,6 +7,7 @@
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
+#include "widgets/SmallViews.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

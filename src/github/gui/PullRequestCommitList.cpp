@@ -1,6 +1,6 @@
 #include "github/gui/PullRequestCommitList.h"
 
-#include "app/SmallViews.h"
+#include "widgets/SmallViews.h"
 
 #include <QFontDatabase>
 #include <QLocale>

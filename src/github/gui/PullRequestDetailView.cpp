@@ -1,7 +1,5 @@
 #include "github/gui/PullRequestDetailView.h"
 
-#include "app/ModelTask.h"
-#include "app/SmallViews.h"
 #include "github/gui/ChecksSummary.h"
 #include "github/gui/PullRequestCommitList.h"
 #include "github/gui/PullRequestRow.h"
@@ -13,6 +11,8 @@
 #include "platform/gui/Workspace.h"
 #include "views/ChangedFilesModel.h"
 #include "views/ChangedFilesView.h"
+#include "widgets/ModelTask.h"
+#include "widgets/SmallViews.h"
 
 #include <QFontDatabase>
 #include <QFrame>

@@ -1,7 +1,5 @@
 #include "github/gui/PullRequestListView.h"
 
-#include "app/ModelTask.h"
-#include "app/SmallViews.h"
 #include "github/GitHubAccountModel.h"
 #include "github/gui/PullRequestRow.h"
 #include "github/gui/SegmentedPicker.h"
@@ -13,6 +11,8 @@
 #include "platform/gui/EmptyStateView.h"
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
+#include "widgets/ModelTask.h"
+#include "widgets/SmallViews.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

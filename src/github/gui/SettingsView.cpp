@@ -1,8 +1,5 @@
 #include "github/gui/SettingsView.h"
 
-#include "app/Alerts.h"
-#include "app/Presentation.h"
-#include "app/SmallViews.h"
 #include "git/GitError.h"
 #include "github/GitHubAccountModel.h"
 #include "github/gui/GitHubSignInSheet.h"
@@ -10,6 +7,9 @@
 #include "platform/PlatformText.h"
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
+#include "widgets/Alerts.h"
+#include "widgets/Presentation.h"
+#include "widgets/SmallViews.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SmallViews.h"
+#include "widgets/SmallViews.h"
 
 #include <QDateTime>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #include "help/gui/HelpArticleView.h"
 
-#include "app/SmallViews.h"
 #include "platform/gui/MarkdownLabel.h"
 #include "platform/gui/SymbolIcons.h"
+#include "widgets/SmallViews.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "help/gui/HelpOpener.h"
 
-#include "app/WindowOpener.h"
 #include "model/AppState.h"
+#include "widgets/WindowOpener.h"
 
 #include <QPointer>
 

@@ -1,4 +1,3 @@
-#include "app/WindowOpener.h"
 #include "github/GitHubAccountModel.h"
 #include "github/gui/GitHubAccountFooter.h"
 #include "github/gui/GitHubSignInSheet.h"
@@ -9,6 +8,7 @@
 #include "support/FakeGh.h"
 #include "support/GTestQt.h"
 #include "support/ScriptedGh.h"
+#include "widgets/WindowOpener.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,5 @@
 #include "github/gui/PullRequestDetailView.h"
 
-#include "app/DiffView.h"
 #include "github/gui/ChecksSummary.h"
 #include "github/gui/PullRequestCommitList.h"
 #include "github/gui/PullRequestRow.h"
@@ -16,6 +15,7 @@
 #include "support/TempRepo.h"
 #include "views/ChangedFilesModel.h"
 #include "views/ChangedFilesView.h"
+#include "widgets/DiffView.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>

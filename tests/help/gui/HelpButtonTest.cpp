@@ -2,13 +2,13 @@
 
 #include "app/MainWindow.h"
 #include "app/MyApp.h"
-#include "app/WindowOpener.h"
 #include "help/gui/HelpView.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
 #include "support/GTestQt.h"
 #include "support/TempRepo.h"
 #include "views/OperationBanner.h"
+#include "widgets/WindowOpener.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "app/ModelTask.h"
+#include "widgets/ModelTask.h"
 
 #include "model/RepositoryModel.h"
 

@@ -1,4 +1,4 @@
-#include "app/Presentation.h"
+#include "widgets/Presentation.h"
 
 void Presentation::present(QDialog* dialog, ClosedHandler onClosed) {
     dismiss();

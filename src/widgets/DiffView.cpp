@@ -1,6 +1,6 @@
-#include "app/DiffView.h"
+#include "widgets/DiffView.h"
 
-#include "app/SmallViews.h"
+#include "widgets/SmallViews.h"
 
 #include <QFontDatabase>
 #include <QHash>

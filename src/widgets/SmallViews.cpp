@@ -1,4 +1,4 @@
-#include "app/SmallViews.h"
+#include "widgets/SmallViews.h"
 
 #include "platform/gui/SymbolIcons.h"
 

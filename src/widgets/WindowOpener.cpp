@@ -1,4 +1,4 @@
-#include "app/WindowOpener.h"
+#include "widgets/WindowOpener.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "app/RefContextMenu.h"
+#include "views/RefContextMenu.h"
 
-#include "app/ModelTask.h"
 #include "model/RepositoryModel.h"
+#include "widgets/ModelTask.h"
 
 namespace {
 
