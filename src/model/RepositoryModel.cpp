@@ -184,6 +184,10 @@ void RepositoryModel::setRemotes(const QStringList& value) {
     if (assign(m_remotes, value))
         emit remotesChanged();
 }
+void RepositoryModel::setUnbornBranchName(const std::optional<QString>& value) {
+    if (assign(m_unbornBranchName, value))
+        emit unbornBranchNameChanged();
+}
 void RepositoryModel::setOperationState(RepositoryOperationState value) {
     if (assign(m_operationState, value))
         emit operationStateChanged();
@@ -323,6 +327,19 @@ QCoro::Task<> RepositoryModel::loadRefs() {
     setLocalBranches(refs ? refs->localBranches : QList<SidebarRef>{});
     setRemoteBranches(refs ? refs->remoteBranches : QList<SidebarRef>{});
     setTags(refs ? refs->tags : QList<SidebarRef>{});
+
+    // No listed branch is current: HEAD is detached, or names a branch without commits yet.
+    std::optional<QString> unborn;
+    if (!currentBranch()) {
+        try {
+            const QStringList gitArguments{u"symbolic-ref"_s, u"-q"_s, u"--short"_s, u"HEAD"_s};
+            const QString output = co_await m_git.run(gitArguments, std::nullopt, zeroOrOne);
+            if (const QString name = output.trimmed(); !name.isEmpty() && !currentBranch())
+                unborn = name;
+        } catch (...) {
+        }
+    }
+    setUnbornBranchName(unborn);
 
     QStringList remotes;
     try {

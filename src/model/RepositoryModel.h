@@ -66,6 +66,8 @@ class RepositoryModel : public QObject, public std::enable_shared_from_this<Repo
     Q_PROPERTY(
         QList<WorkingCopyItem> workingCopy READ workingCopy WRITE setWorkingCopy NOTIFY workingCopyChanged)
     Q_PROPERTY(QStringList remotes READ remotes WRITE setRemotes NOTIFY remotesChanged)
+    Q_PROPERTY(std::optional<QString> unbornBranchName READ unbornBranchName WRITE setUnbornBranchName
+                   NOTIFY unbornBranchNameChanged)
     Q_PROPERTY(RepositoryOperationState operationState READ operationState WRITE setOperationState NOTIFY
                    operationStateChanged)
     Q_PROPERTY(std::optional<SidebarSelection> sidebarSelection READ sidebarSelection WRITE
@@ -154,6 +156,9 @@ public:
     const QList<Stash>& stashes() const { return m_stashes; }
     const QList<WorkingCopyItem>& workingCopy() const { return m_workingCopy; }
     const QStringList& remotes() const { return m_remotes; }
+    // The branch HEAD names while it has no commit yet (a new repository), which no ref lists;
+    // none when HEAD is a listed branch or detached.
+    const std::optional<QString>& unbornBranchName() const { return m_unbornBranchName; }
     RepositoryOperationState operationState() const { return m_operationState; }
     const std::optional<SidebarSelection>& sidebarSelection() const { return m_sidebarSelection; }
     const std::optional<QString>& selectedCommitHash() const { return m_selectedCommitHash; }
@@ -190,6 +195,7 @@ public:
     void setStashes(const QList<Stash>& value);
     void setWorkingCopy(const QList<WorkingCopyItem>& value);
     void setRemotes(const QStringList& value);
+    void setUnbornBranchName(const std::optional<QString>& value);
     void setOperationState(RepositoryOperationState value);
     void setSidebarSelection(const std::optional<SidebarSelection>& value);
     void setSelectedCommitHash(const std::optional<QString>& value);
@@ -382,6 +388,7 @@ signals:
     void stashesChanged();
     void workingCopyChanged();
     void remotesChanged();
+    void unbornBranchNameChanged();
     void operationStateChanged();
     void sidebarSelectionChanged();
     void selectedCommitHashChanged();
@@ -445,6 +452,7 @@ private:
     QList<Stash> m_stashes;
     QList<WorkingCopyItem> m_workingCopy;
     QStringList m_remotes;
+    std::optional<QString> m_unbornBranchName;
     RepositoryOperationState m_operationState = RepositoryOperationState::None;
     std::optional<SidebarSelection> m_sidebarSelection = SidebarSelection::history();
     std::optional<QString> m_selectedCommitHash;

@@ -201,6 +201,7 @@ WorkingCopyListView::WorkingCopyListView(std::shared_ptr<RepositoryModel> model,
 
     RepositoryModel* m = m_model.get();
     connect(m, &RepositoryModel::localBranchesChanged, this, &WorkingCopyListView::updateBranch);
+    connect(m, &RepositoryModel::unbornBranchNameChanged, this, &WorkingCopyListView::updateBranch);
     connect(m, &RepositoryModel::operationStateChanged, this, &WorkingCopyListView::updateBanner);
     connect(m, &RepositoryModel::workingCopyChanged, this, &WorkingCopyListView::updateItems);
     connect(m, &RepositoryModel::selectedWorkingCopyItemIDChanged, this,
@@ -218,7 +219,10 @@ QPushButton* WorkingCopyListView::sectionButton(WorkingCopyListModel::Section se
 
 void WorkingCopyListView::updateBranch() {
     const auto branch = m_model->currentBranch();
-    m_branchLabel->setText(branch ? branch->ref.name : tr("Detached HEAD"));
+    // A new repository's HEAD names a branch that has no commit yet: it is that branch, as
+    // git status says, not a detached HEAD.
+    const auto unborn = m_model->unbornBranchName();
+    m_branchLabel->setText(branch ? branch->ref.name : unborn ? *unborn : tr("Detached HEAD"));
 }
 
 void WorkingCopyListView::updateBanner() {

@@ -122,6 +122,23 @@ TEST(WorkingCopyListViewTest, CleanWorkingCopyShowsThePlaceholderBetweenHeaderAn
     EXPECT_EQ(f.view->branchLabel()->text(), "Detached HEAD");
 }
 
+// Before its first commit a repository is on the branch HEAD names, not detached; once the
+// branch exists it is named as a listed branch.
+TEST(WorkingCopyListViewTest, ANewRepositoryShowsTheBranchItStartsOn) {
+    TempRepo repo;
+    repo.git({"symbolic-ref", "HEAD", "refs/heads/trunk"});
+    auto model = loadedModel(repo);
+    WorkingCopyListView view(model);
+    EXPECT_EQ(view.branchLabel()->text(), "trunk");
+    EXPECT_FALSE(model->currentBranch());
+
+    commitOnce(repo);
+    await(model->loadRefs());
+    EXPECT_EQ(view.branchLabel()->text(), "trunk");
+    EXPECT_TRUE(model->currentBranch());
+    EXPECT_EQ(model->unbornBranchName(), std::nullopt);
+}
+
 TEST(WorkingCopyListViewTest, SectionsRowsAndMenusFollowTheRepository) {
     ListFixture f;
     f.repo.commitFile("both.txt", "one\n", "Add both");
