@@ -2,10 +2,12 @@
 
 #include <QEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -205,6 +207,20 @@ QMimeData* CommitMessageView::createMimeDataFromSelection() const {
     auto* data = new QMimeData;
     data->setText(messageBetween(cursor.selectionStart(), cursor.selectionEnd()));
     return data;
+}
+
+void CommitMessageView::wheelEvent(QWheelEvent* event) {
+    // A wheel turn the box cannot follow scrolls the column around it instead; and the text's
+    // size stays the column's (no zooming).
+    const QScrollBar* bar = verticalScrollBar();
+    const int delta = event->angleDelta().y();
+    const bool canScroll = (delta > 0 && bar->value() > bar->minimum()) ||
+                           (delta < 0 && bar->value() < bar->maximum()) || event->angleDelta().x() != 0;
+    if (!canScroll || (event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::wheelEvent(event);
 }
 
 bool CommitMessageView::eventFilter(QObject* watched, QEvent* event) {

@@ -46,6 +46,7 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // The height of the text laid out at that width, or `bound` when it is taller.
