@@ -12,6 +12,7 @@
 // for untrusted input: every character of the text is escaped, the only markup produced is
 // <b>, <i>, <code>, <span>, <br> and <a href>, a link is made only for an absolute http, https or
 // mailto address (WebLink::isOpenable; any other link stays literal text), and no image is ever referenced.
+// Its time grows linearly with the text, however the text is crafted.
 namespace InlineMarkdown {
 
 struct Style {
