@@ -4,8 +4,8 @@
 #include "git/GitClient.h"
 #include "git/GitError.h"
 #include "git/GitParser.h"
-#include "model/RepositoryModel.h"
 #include "github/gui/TimelineEntry.h"
+#include "model/RepositoryModel.h"
 #include "views/CommitDetailView.h"
 #include "views/CommitMessageView.h"
 #include "views/CommitRowDelegate.h"
@@ -177,10 +177,10 @@ std::optional<QString> commitWithHugeMessage(const QString& directory) {
                    " of a long message that explains, once more and at length, why this change was made.\n";
     QByteArray hash;
     if (!git(directory, {QStringLiteral("init"), QStringLiteral("-q")}) ||
-        !git(directory, {QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
-                         QStringLiteral("user.email=bench@example.com"), QStringLiteral("commit"),
-                         QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-F"),
-                         QStringLiteral("-")},
+        !git(directory,
+             {QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
+              QStringLiteral("user.email=bench@example.com"), QStringLiteral("commit"), QStringLiteral("-q"),
+              QStringLiteral("--allow-empty"), QStringLiteral("-F"), QStringLiteral("-")},
              message) ||
         !git(directory, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, {}, &hash))
         return std::nullopt;
@@ -395,8 +395,9 @@ int viewBench(const QStringList& arguments) {
         return 1;
     }
     const TextFigures comment = craftedCommentFigures();
-    std::printf("2 MiB commit message: show %.1f ms (all of it in the box after %.1f ms), resize median %.1f ms\n",
-                message->show, message->complete, message->resize);
+    std::printf(
+        "2 MiB commit message: show %.1f ms (all of it in the box after %.1f ms), resize median %.1f ms\n",
+        message->show, message->complete, message->resize);
     std::printf("65,536-character \"[](\" comment: show %.1f ms, resize median %.1f ms\n", comment.show,
                 comment.resize);
 

@@ -375,7 +375,8 @@ private:
         i = p + 1;
         QString destination;
         for (qsizetype at = destinationStart; at < destinationEnd; ++at) {
-            if (m_text.at(at) == QLatin1Char('\\') && at + 1 < destinationEnd && isAsciiPunctuation(m_text.at(at + 1)))
+            if (m_text.at(at) == QLatin1Char('\\') && at + 1 < destinationEnd &&
+                isAsciiPunctuation(m_text.at(at + 1)))
                 ++at;
             destination += m_text.at(at);
         }

@@ -57,7 +57,7 @@ private:
 
     QString m_message;
     std::vector<qsizetype> m_blockStarts; // where each shown line starts in the message
-    QString m_pending; // the shown text not yet in the document, from m_pendingFrom on
+    QString m_pending;                    // the shown text not yet in the document, from m_pendingFrom on
     qsizetype m_pendingFrom = 0;
     QTimer* m_filler;
     QPointer<QWidget> m_heightBound;

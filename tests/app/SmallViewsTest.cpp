@@ -370,7 +370,8 @@ TEST(DiffLineRow, AVeryLongLineIsDrawnCutWithANote) {
     EXPECT_EQ(DiffLineRow::displayText(huge), QString(DiffLineRow::maxShownCharacters, 'x'));
     EXPECT_EQ(DiffLineRow::cutNote(huge),
               QString::fromUtf8("  \xE2\x80\xA6 line truncated after 2000 of 3145728 characters"));
-    const int noteWidth = int(QFontMetricsF(DiffLineRow::font()).horizontalAdvance(DiffLineRow::cutNote(huge)));
+    const int noteWidth =
+        int(QFontMetricsF(DiffLineRow::font()).horizontalAdvance(DiffLineRow::cutNote(huge)));
     EXPECT_GE(DiffLineRow::width(huge), DiffLineRow::width(whole) + noteWidth);
     EXPECT_LE(DiffLineRow::width(huge), DiffLineRow::width(whole) + noteWidth + 8);
 
@@ -383,7 +384,8 @@ TEST(DiffLineRow, AVeryLongLineIsDrawnCutWithANote) {
               DiffLineRow::maxShownCharacters + DiffLineRow::cutNote(huge).size());
 
     // A pair of surrogates at the bound is not split.
-    QString emoji = QString(DiffLineRow::maxShownCharacters - 1, 'z') + QString::fromUtf8("\xF0\x9F\x98\x80") + "tail";
+    QString emoji =
+        QString(DiffLineRow::maxShownCharacters - 1, 'z') + QString::fromUtf8("\xF0\x9F\x98\x80") + "tail";
     EXPECT_EQ(DiffLineRow::displayText(line(0, DiffLine::Kind::Context, emoji)),
               QString(DiffLineRow::maxShownCharacters - 1, 'z'));
 }

@@ -218,7 +218,8 @@ TEST_F(DetailQueriesTest, ACommitsHugeOneLineFileIsReadOnlyUpToTheBound) {
     const QList<DiffLine> lines = await(model->diff(changes[0], commit));
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.last().kind, DiffLine::Kind::Meta);
-    EXPECT_EQ(lines.last().text, QStringLiteral("\u2026 diff truncated after %1 lines").arg(lines.size() - 1));
+    EXPECT_EQ(lines.last().text,
+              QStringLiteral("\u2026 diff truncated after %1 lines").arg(lines.size() - 1));
     const DiffLine& cut = lines[lines.size() - 2];
     EXPECT_EQ(cut.kind, DiffLine::Kind::Addition);
     EXPECT_TRUE(cut.text.startsWith(QStringLiteral("xxxx")));

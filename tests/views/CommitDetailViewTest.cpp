@@ -702,6 +702,8 @@ TEST(CommitDetailView, AHugeMessageIsLaidOutOnlyWhereItIsShown) {
     text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
     shown.view->resize(700, 500);
     shown.view->grab();
+    QCoreApplication::processEvents();
+    EXPECT_LE(text->height(), shown.view->changesetView()->viewport()->height());
     EXPECT_LT(laidOutBlocks(text), few);
 
     // The long line is shown in pieces; copying across them gives it back whole.
