@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -23,8 +24,9 @@
 // (modified, deleted, added, untracked, some of them staged), measures in one run:
 //  (a) the working-copy load, from its start until the list's model holds every row, against the
 //      bare `git status` with the same arguments;
-//  (b) staging one file through its row's check state until the row shows in the staged section,
-//      against the bare `git add` followed by that `git status`.
+//  (b) staging every change through the "Stage All" button, from everything unstaged until the
+//      list is redrawn with them all staged, against the bare `git add -A` followed by that
+//      `git status`.
 // Each is the ratio of the medians over several rounds. Last line:
 // "working copy: load ratio R, stage ratio S".
 
@@ -35,7 +37,7 @@ namespace {
 constexpr int generatedFiles = 20000;
 constexpr int changedFiles = 10000;
 constexpr int loadRounds = 15;
-constexpr int stageRounds = 25;
+constexpr int stageRounds = 11;
 
 bool makeRepository(const QString& path, int files) {
     if (!git(path,
@@ -135,7 +137,7 @@ int workingCopyBench(const QStringList& arguments) {
         std::printf("repository: generated, %d files\n", generatedFiles);
     }
     const std::optional<QStringList> candidates = changeFiles(work, changedFiles);
-    if (!candidates || candidates->size() < stageRounds * 2) {
+    if (!candidates) {
         std::fprintf(stderr, "working copy: cannot change enough files\n");
         return 1;
     }
@@ -181,7 +183,8 @@ int workingCopyBench(const QStringList& arguments) {
         std::printf("load: %lld items, list filled in median %.1f ms; git status alone %.1f ms (%d rounds)\n",
                     static_cast<long long>(items), loadMedian, bareLoadMedian, loadRounds);
 
-        // (b) Staging one file through the list, against git add plus git status.
+        // (b) Staging every change through "Stage All", against git add -A plus git status.
+        // Each round starts from everything unstaged (untimed).
         auto model = RepositoryModel::create(work, std::nullopt);
         WorkingCopyListView view(model);
         view.resize(420, 800);
@@ -189,56 +192,65 @@ int workingCopyBench(const QStringList& arguments) {
         await(model->loadWorkingCopy());
         QCoreApplication::processEvents();
         WorkingCopyListModel* list = view.listModel();
+        const QStringList unstageAll{QStringLiteral("reset"), QStringLiteral("-q")};
+        const QStringList addAll{QStringLiteral("add"), QStringLiteral("-A")};
         std::vector<double> stages, bareStages;
+        qsizetype staged = 0;
         for (int round = 0; round < stageRounds; ++round) {
-            const QString viaList = candidates->at(2 * round);
-            const QString bare = candidates->at(2 * round + 1);
+            auto timeBare = [&] {
+                bareRun(client, unstageAll);
+                QElapsedTimer bareTimer;
+                bareTimer.start();
+                bareRun(client, addAll);
+                bareRun(client, status);
+                bareStages.push_back(bareTimer.nsecsElapsed() / 1e6);
+            };
+            if (round % 2)
+                timeBare();
 
-            QStringList add{QStringLiteral("--literal-pathspecs"), QStringLiteral("add"),
-                            QStringLiteral("-A"), QStringLiteral("--"), bare};
-            QElapsedTimer bareTimer;
-            bareTimer.start();
-            bareRun(client, add);
-            bareRun(client, status);
-            bareStages.push_back(bareTimer.nsecsElapsed() / 1e6);
-
-            // The bare run changed the index too: bring the list up to date untimed.
+            bareRun(client, unstageAll);
             await(model->loadWorkingCopy());
             QCoreApplication::processEvents();
-            const int row = list->rowOfItem(QStringLiteral("unstaged-") + viaList);
-            if (row < 0) {
-                std::fprintf(stderr, "working copy: %s is not listed\n", qPrintable(viaList));
+            QPushButton* stageAll = view.sectionButton(WorkingCopyListModel::Section::Changes);
+            if (!stageAll || !stageAll->isEnabled()) {
+                std::fprintf(stderr, "working copy: no Stage All button\n");
                 return 1;
             }
-            const QString stagedId = QStringLiteral("staged-") + viaList;
-            // Woken right after the list has taken the reload (its view reacts first), so no
-            // polling delay adds to the round trip.
+            auto allStaged = [&] {
+                return list->rowOfSection(WorkingCopyListModel::Section::Changes) < 0 &&
+                       list->rowOfSection(WorkingCopyListModel::Section::Staged) >= 0;
+            };
+            // Woken right after the list has taken the reload (its view reacts first).
             QEventLoop shown;
             const auto connection =
                 QObject::connect(model.get(), &RepositoryModel::workingCopyChanged, &shown, [&] {
-                    if (list->rowOfItem(stagedId) >= 0)
+                    if (allStaged())
                         shown.quit();
                 });
             QTimer::singleShot(60000, &shown, [&] { shown.exit(1); });
             QElapsedTimer timer;
             timer.start();
-            list->setData(list->index(row), Qt::Checked, Qt::CheckStateRole);
-            const bool timedOut = list->rowOfItem(stagedId) < 0 && shown.exec() != 0;
+            stageAll->click();
+            const bool timedOut = !allStaged() && shown.exec() != 0;
             QObject::disconnect(connection);
             if (timedOut) {
-                std::fprintf(stderr, "working copy: staging %s never showed\n", qPrintable(viaList));
+                std::fprintf(stderr, "working copy: Stage All never showed\n");
                 return 1;
             }
-            QCoreApplication::processEvents(); // the list lays out the moved row
+            QCoreApplication::processEvents(); // the list lays out and redraws
             stages.push_back(timer.nsecsElapsed() / 1e6);
+            staged = list->rowCount() - 1;
             // Let the rest of the reload (the operation state) end before the next round.
             waitUntil([&] { return model->runningOperations() == 0; }, 60000);
             QCoreApplication::processEvents();
+
+            if (round % 2 == 0)
+                timeBare();
         }
         const double stageMedian = median(stages), bareStageMedian = median(bareStages);
-        std::printf("stage: one file through its checkbox in median %.1f ms; git add + git status %.1f ms "
+        std::printf("stage all: %lld files through Stage All in median %.1f ms; git add -A + git status %.1f ms "
                     "(%d rounds)\n",
-                    stageMedian, bareStageMedian, stageRounds);
+                    static_cast<long long>(staged), stageMedian, bareStageMedian, stageRounds);
         std::printf("working copy: load ratio %.2f, stage ratio %.2f\n", loadMedian / bareLoadMedian,
                     stageMedian / bareStageMedian);
     } catch (const GitError& error) {

@@ -80,6 +80,23 @@ QString WorkingCopyItem::id() const {
     return areaName(area) + QLatin1Char('-') + path;
 }
 
+bool WorkingCopyItem::hasId(QStringView id) const {
+    QLatin1StringView name;
+    switch (area) {
+    case Area::Staged:
+        name = QLatin1StringView("staged");
+        break;
+    case Area::Unstaged:
+        name = QLatin1StringView("unstaged");
+        break;
+    case Area::Untracked:
+        name = QLatin1StringView("untracked");
+        break;
+    }
+    return id.size() == name.size() + 1 + path.size() && id.endsWith(path) && id.startsWith(name) &&
+           id[name.size()] == u'-';
+}
+
 HistoryItem HistoryItem::month(QString id, QString title, QList<GraphLane> lanes) {
     HistoryItem item;
     item.kind = Kind::Month;

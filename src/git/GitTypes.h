@@ -116,6 +116,8 @@ struct WorkingCopyItem {
     static QString areaName(Area area); // "staged", "unstaged", "untracked"
     // The area's name, a hyphen and the path, e.g. "unstaged-docs/a.txt".
     QString id() const;
+    // Whether id() would equal the text, without building it.
+    bool hasId(QStringView id) const;
     bool operator==(const WorkingCopyItem&) const = default;
 };
 

@@ -289,7 +289,7 @@ std::optional<WorkingCopyItem> RepositoryModel::selectedWorkingCopyItem() const 
     if (!m_selectedWorkingCopyItemID)
         return std::nullopt;
     for (const WorkingCopyItem& item : m_workingCopy)
-        if (item.id() == *m_selectedWorkingCopyItemID)
+        if (item.hasId(*m_selectedWorkingCopyItemID))
             return item;
     return std::nullopt;
 }

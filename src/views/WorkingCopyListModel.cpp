@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSet>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -99,14 +100,88 @@ void WorkingCopyListModel::setItems(const QList<WorkingCopyItem>& items) {
     applyChanges(std::move(rows));
 }
 
+namespace {
+constexpr int lookAhead = 16;
+constexpr int maxSteps = 64;
+} // namespace
+
+// How many insertions and removals the walk below takes, counted without applying any; more
+// than maxSteps is reported as maxSteps + 1.
+int WorkingCopyListModel::stepsBetween(const QList<Row>& from, const QList<Row>& to) {
+    int steps = 0;
+    qsizetype i = 0, j = 0;
+    while (i < from.size() || j < to.size()) {
+        if (i < from.size() && j < to.size() && from[i].isSameRow(to[j])) {
+            ++i;
+            ++j;
+            continue;
+        }
+        if (++steps > maxSteps)
+            return steps;
+        if (i >= from.size()) {
+            j = to.size();
+            continue;
+        }
+        qsizetype inserted = 0;
+        for (qsizetype d = 1; d <= lookAhead && j + d < to.size(); ++d)
+            if (from[i].isSameRow(to[j + d])) {
+                inserted = d;
+                break;
+            }
+        if (inserted > 0) {
+            j += inserted;
+            continue;
+        }
+        qsizetype removed = 0;
+        if (j >= to.size()) {
+            removed = from.size() - i;
+        } else {
+            for (qsizetype d = 1; d <= lookAhead && i + d < from.size(); ++d)
+                if (from[i + d].isSameRow(to[j])) {
+                    removed = d;
+                    break;
+                }
+        }
+        i += removed == 0 ? 1 : removed;
+    }
+    return steps;
+}
+
+// A change too large for the walk (staging everything moves every row): the rows that stay at
+// the top and at the bottom are kept, and those between are replaced in one removal and one
+// insertion.
+void WorkingCopyListModel::replaceMiddle(QList<Row> rows) {
+    qsizetype top = 0;
+    const qsizetype common = std::min(m_rows.size(), rows.size());
+    while (top < common && m_rows[top] == rows[top])
+        ++top;
+    qsizetype bottom = 0;
+    while (bottom < common - top && m_rows[m_rows.size() - 1 - bottom] == rows[rows.size() - 1 - bottom])
+        ++bottom;
+    const qsizetype oldEnd = m_rows.size() - bottom;
+    const qsizetype newEnd = rows.size() - bottom;
+    if (oldEnd > top) {
+        beginRemoveRows(QModelIndex(), int(top), int(oldEnd - 1));
+        m_rows.remove(top, oldEnd - top);
+        endRemoveRows();
+    }
+    if (newEnd > top) {
+        beginInsertRows(QModelIndex(), int(top), int(newEnd - 1));
+        m_rows = std::move(rows);
+        endInsertRows();
+    }
+}
+
 // Walks the old and the new rows side by side. Where they part, a short look ahead tells an
 // inserted run (the old row comes again a little later in the new list) from a removed one (the
 // new row comes a little later in the old list); rows that stay but changed (a new status) are
 // marked changed. A stage, unstage, discard or edit elsewhere is a handful of such steps. When
-// the lists differ more than that, the rest becomes one reset.
+// the lists differ more than that, the walk is not taken at all (see replaceMiddle).
 void WorkingCopyListModel::applyChanges(QList<Row> rows) {
-    constexpr int lookAhead = 16;
-    constexpr int maxSteps = 64;
+    if (stepsBetween(m_rows, rows) > maxSteps) {
+        replaceMiddle(std::move(rows));
+        return;
+    }
     int steps = 0;
     qsizetype row = 0;          // m_rows[0, row) already equal rows[0, row)
     qsizetype changedFrom = -1; // start of a run of rows that stayed but changed
@@ -128,12 +203,7 @@ void WorkingCopyListModel::applyChanges(QList<Row> rows) {
             continue;
         }
         flushChanged();
-        if (++steps > maxSteps) {
-            beginResetModel();
-            m_rows = std::move(rows);
-            endResetModel();
-            return;
-        }
+        ++steps;
         // Inserted: the old row is found a little further on in the new list (or the old list ended).
         qsizetype inserted = 0;
         if (row >= m_rows.size()) {

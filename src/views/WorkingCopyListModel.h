@@ -23,7 +23,9 @@ struct WorkingCopyRow {
 //
 // setItems() applies a reload as removals, insertions and changed rows rather than a reset, so
 // the selection and the scroll position of a long list survive it; it compares the rows in one
-// pass, without an index, so a reload of thousands of files that moved one stays cheap.
+// pass, without an index, so a reload of thousands of files that moved one stays cheap. A change
+// of more than a few dozen such steps (Stage All) is applied as one removal and one insertion
+// between the rows that stay at the top and at the bottom.
 class WorkingCopyListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -70,6 +72,8 @@ private:
     };
     static QList<Row> rowsFor(const QList<WorkingCopyItem>& items);
     void applyChanges(QList<Row> rows);
+    static int stepsBetween(const QList<Row>& from, const QList<Row>& to);
+    void replaceMiddle(QList<Row> rows);
 
     QList<Row> m_rows;
     std::function<void(const WorkingCopyItem&, bool)> m_stagingHandler;

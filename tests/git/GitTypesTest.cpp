@@ -52,6 +52,13 @@ TEST(GitTypesTest, IdentitiesAndRefKindOrder) {
         WorkingCopyItem({"docs/a.txt", {}, ChangeStatus::Untracked, WorkingCopyItem::Area::Untracked}).id(),
         "untracked-docs/a.txt");
     EXPECT_EQ((QSet<WorkingCopyItem>{staged, unstaged, staged}).size(), 2);
+    // An id is matched without building it: exactly the texts id() gives.
+    for (const QString& text : {QStringLiteral("staged-a.txt"), QStringLiteral("unstaged-a.txt"),
+                                QStringLiteral("staged-a.tx"), QStringLiteral("staged-xa.txt"),
+                                QStringLiteral("staged+a.txt"), QStringLiteral("a.txt"), QString()}) {
+        EXPECT_EQ(staged.hasId(text), staged.id() == text) << text.toStdString();
+        EXPECT_EQ(unstaged.hasId(text), unstaged.id() == text) << text.toStdString();
+    }
 
     EXPECT_LT(RefKind::Head, RefKind::LocalBranch);
     EXPECT_LT(RefKind::LocalBranch, RefKind::Tag);

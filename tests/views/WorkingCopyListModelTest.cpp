@@ -112,11 +112,27 @@ TEST(WorkingCopyListModelTest, ReloadsApplyAsMovesNotResets) {
     EXPECT_EQ(later.row(), model.rowOfItem("unstaged-f150"));
     EXPECT_EQ(model.item(model.rowOfItem("unstaged-f151"))->status, ChangeStatus::Deleted);
 
-    // Rows that change their order are a reset.
+    // Rows that change their order, or staging everything, are replaced in two steps at most (one
+    // removal, one insertion), however many rows move: each step costs every attached view a pass
+    // over all rows.
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
     QList<WorkingCopyItem> reversed(staged.rbegin(), staged.rend());
     model.setItems(reversed);
-    EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(model.rowCount(), 202);
+    QList<WorkingCopyItem> allStaged;
+    for (int i = 0; i < 5000; ++i)
+        allStaged << file(QStringLiteral("g%1").arg(i), Area::Unstaged);
+    model.setItems(allStaged);
+    for (WorkingCopyItem& item : allStaged)
+        item.area = Area::Staged;
+    removals.clear();
+    insertions.clear();
+    model.setItems(allStaged);
+    EXPECT_EQ(shape(model).mid(0, 2), (QStringList{"[Staged Changes]", "g0"}));
+    EXPECT_EQ(removals.count(), 1);
+    EXPECT_EQ(insertions.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
 }
 
 // Whatever a reload changes, the rows end as a fresh model would show them, and the signals on
