@@ -6,7 +6,7 @@
 #include "platform/gui/BusyIndicator.h"
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QAction>
 #include <QDir>

@@ -16,7 +16,7 @@
 #include "views/WorkingCopyListView.h"
 #include "widgets/Alerts.h"
 #include "widgets/Presentation.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/Sheets.h"
 
 #include "model/RepositoryModel.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "model/RepositoryModel.h"
 #include "platform/gui/SymbolIcons.h"
 #include "views/RefContextMenu.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QApplication>
 #include <QHeaderView>

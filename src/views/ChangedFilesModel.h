@@ -1,7 +1,7 @@
 #pragma once
 
 #include "git/GitTypes.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QAbstractListModel>
 #include <QList>

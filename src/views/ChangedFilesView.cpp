@@ -2,7 +2,7 @@
 
 #include "views/ChangedFilesModel.h"
 #include "widgets/DiffView.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QEvent>
 #include <QKeyEvent>

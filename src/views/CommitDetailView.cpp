@@ -10,7 +10,7 @@
 #include "views/CommitMetadataView.h"
 #include "views/DiffFetcher.h"
 #include "views/TreeBrowserView.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QButtonGroup>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #include "views/CommitMetadataView.h"
 
 #include "platform/gui/Clipboard.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QContextMenuEvent>
 #include <QGridLayout>

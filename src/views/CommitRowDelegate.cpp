@@ -2,7 +2,7 @@
 
 #include "views/GraphCell.h"
 #include "views/HistoryListModel.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>

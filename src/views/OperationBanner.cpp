@@ -4,7 +4,7 @@
 #include "model/RepositoryModel.h"
 #include "platform/gui/SymbolIcons.h"
 #include "widgets/ModelTask.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
 #include "views/StashActions.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QAction>
 #include <QFontDatabase>

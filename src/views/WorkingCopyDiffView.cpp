@@ -3,7 +3,7 @@
 #include "model/RepositoryModel.h"
 #include "platform/gui/BusyIndicator.h"
 #include "widgets/DiffView.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

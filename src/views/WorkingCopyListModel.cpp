@@ -1,6 +1,6 @@
 #include "views/WorkingCopyListModel.h"
 
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QGuiApplication>
 #include <QHash>

@@ -8,7 +8,7 @@
 #include "views/CommitComposer.h"
 #include "views/OperationBanner.h"
 #include "widgets/ModelTask.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "widgets/DiffView.h"
 
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QFontDatabase>
 #include <QHash>

@@ -11,7 +11,7 @@
 #include "views/CommitMetadataView.h"
 #include "views/DiffFetcher.h"
 #include "views/TreeBrowserView.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>

@@ -2,7 +2,7 @@
 
 #include "support/GTestQt.h"
 #include "views/HistoryListModel.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

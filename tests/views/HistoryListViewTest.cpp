@@ -10,7 +10,7 @@
 #include "views/CommitContextMenu.h"
 #include "views/CommitRowDelegate.h"
 #include "views/HistoryListModel.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QAccessible>
 #include <QApplication>

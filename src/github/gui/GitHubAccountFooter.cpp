@@ -3,7 +3,7 @@
 #include "github/GitHubAccountModel.h"
 #include "model/AppState.h"
 #include "platform/gui/SymbolIcons.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 #include "widgets/WindowOpener.h"
 
 #include <QHBoxLayout>

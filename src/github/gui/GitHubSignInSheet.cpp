@@ -7,7 +7,7 @@
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

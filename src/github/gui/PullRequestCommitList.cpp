@@ -1,6 +1,6 @@
 #include "github/gui/PullRequestCommitList.h"
 
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QFontDatabase>
 #include <QLocale>

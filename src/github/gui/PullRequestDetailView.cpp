@@ -12,7 +12,7 @@
 #include "views/ChangedFilesModel.h"
 #include "views/ChangedFilesView.h"
 #include "widgets/ModelTask.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QFontDatabase>
 #include <QFrame>

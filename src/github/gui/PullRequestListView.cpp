@@ -12,7 +12,7 @@
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
 #include "widgets/ModelTask.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

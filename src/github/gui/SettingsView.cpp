@@ -9,7 +9,7 @@
 #include "platform/gui/Workspace.h"
 #include "widgets/Alerts.h"
 #include "widgets/Presentation.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QDateTime>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "platform/gui/MarkdownLabel.h"
 #include "platform/gui/SymbolIcons.h"
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include <QAction>
 #include <QApplication>

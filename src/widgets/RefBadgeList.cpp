@@ -1,4 +1,4 @@
-#include "widgets/SmallViews.h"
+#include "widgets/RefBadgeList.h"
 
 #include "platform/gui/SymbolIcons.h"
 
