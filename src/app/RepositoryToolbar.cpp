@@ -6,7 +6,7 @@
 #include "platform/gui/BusyIndicator.h"
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/PlainLabels.h"
 
 #include <QAction>
 #include <QDir>

@@ -15,8 +15,8 @@
 #include "views/WorkingCopyDiffView.h"
 #include "views/WorkingCopyListView.h"
 #include "widgets/Alerts.h"
+#include "widgets/Divider.h"
 #include "widgets/Presentation.h"
-#include "widgets/RefBadgeList.h"
 
 #include <QDir>
 #include <QFileInfo>

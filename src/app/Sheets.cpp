@@ -1,7 +1,8 @@
 #include "app/Sheets.h"
 
 #include "model/RepositoryModel.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/Fonts.h"
+#include "widgets/PlainLabels.h"
 
 #include <QCheckBox>
 #include <QComboBox>

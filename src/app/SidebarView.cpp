@@ -5,7 +5,8 @@
 #include "model/RepositoryModel.h"
 #include "platform/gui/SymbolIcons.h"
 #include "views/RefContextMenu.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/Fonts.h"
+#include "widgets/Palette.h"
 
 #include <QApplication>
 #include <QHeaderView>

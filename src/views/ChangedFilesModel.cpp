@@ -1,6 +1,8 @@
 #include "views/ChangedFilesModel.h"
 
 #include "widgets/DiffView.h"
+#include "widgets/Palette.h"
+#include "widgets/StatusBadge.h"
 
 #include <algorithm>
 

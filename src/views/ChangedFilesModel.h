@@ -1,7 +1,7 @@
 #pragma once
 
 #include "git/GitTypes.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/Palette.h"
 
 #include <QAbstractListModel>
 #include <QList>

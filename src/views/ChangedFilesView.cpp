@@ -2,7 +2,8 @@
 
 #include "views/ChangedFilesModel.h"
 #include "widgets/DiffView.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/Palette.h"
+#include "widgets/StatusBadge.h"
 
 #include <QEvent>
 #include <QKeyEvent>

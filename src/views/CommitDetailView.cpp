@@ -10,7 +10,9 @@
 #include "views/CommitMetadataView.h"
 #include "views/DiffFetcher.h"
 #include "views/TreeBrowserView.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/ButtonStyles.h"
+#include "widgets/Fonts.h"
+#include "widgets/PlainLabels.h"
 
 #include <QButtonGroup>
 #include <QFontDatabase>

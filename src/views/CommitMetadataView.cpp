@@ -1,6 +1,9 @@
 #include "views/CommitMetadataView.h"
 
 #include "platform/gui/Clipboard.h"
+#include "widgets/AvatarView.h"
+#include "widgets/Fonts.h"
+#include "widgets/PlainLabels.h"
 #include "widgets/RefBadgeList.h"
 
 #include <QContextMenuEvent>

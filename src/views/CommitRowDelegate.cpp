@@ -2,6 +2,11 @@
 
 #include "views/GraphCell.h"
 #include "views/HistoryListModel.h"
+#include "widgets/AvatarView.h"
+#include "widgets/BadgeLabel.h"
+#include "widgets/Fonts.h"
+#include "widgets/Palette.h"
+#include "widgets/PlainLabels.h"
 #include "widgets/RefBadgeList.h"
 
 #include <QAbstractItemView>

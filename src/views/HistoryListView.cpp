@@ -6,7 +6,7 @@
 #include "views/CommitContextMenu.h"
 #include "views/CommitRowDelegate.h"
 #include "views/HistoryListModel.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/Divider.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "model/RepositoryModel.h"
 #include "platform/gui/SymbolIcons.h"
 #include "widgets/ModelTask.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,9 @@
 #include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
 #include "views/StashActions.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/Fonts.h"
+#include "widgets/ListSelection.h"
+#include "widgets/Palette.h"
 
 #include <QAction>
 #include <QFontDatabase>

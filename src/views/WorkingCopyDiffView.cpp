@@ -3,7 +3,8 @@
 #include "model/RepositoryModel.h"
 #include "platform/gui/BusyIndicator.h"
 #include "widgets/DiffView.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/Divider.h"
+#include "widgets/StatusBadge.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "views/WorkingCopyListModel.h"
 
-#include "widgets/RefBadgeList.h"
+#include "widgets/StatusBadge.h"
 
 #include <QGuiApplication>
 #include <QHash>

@@ -7,8 +7,12 @@
 #include "platform/gui/Workspace.h"
 #include "views/CommitComposer.h"
 #include "views/OperationBanner.h"
+#include "widgets/ButtonStyles.h"
+#include "widgets/Divider.h"
+#include "widgets/Fonts.h"
+#include "widgets/ListSelection.h"
 #include "widgets/ModelTask.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/StatusBadge.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "widgets/DiffView.h"
 
-#include "widgets/RefBadgeList.h"
+#include "widgets/Palette.h"
+#include "widgets/PlainLabels.h"
 
 #include <QFontDatabase>
 #include <QHash>

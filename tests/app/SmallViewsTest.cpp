@@ -1,7 +1,11 @@
-#include "widgets/RefBadgeList.h"
-
 #include "support/GTestQt.h"
+#include "widgets/AvatarView.h"
+#include "widgets/BadgeLabel.h"
 #include "widgets/DiffView.h"
+#include "widgets/Palette.h"
+#include "widgets/RefBadge.h"
+#include "widgets/RefBadgeList.h"
+#include "widgets/StatusBadge.h"
 
 #include <QAbstractItemModelTester>
 #include <QDeadlineTimer>

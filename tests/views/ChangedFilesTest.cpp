@@ -4,6 +4,7 @@
 #include "views/ChangedFilesModel.h"
 #include "views/ChangedFilesView.h"
 #include "views/DiffFetcher.h"
+#include "widgets/Palette.h"
 
 #include <QAbstractItemModelTester>
 #include <QScrollBar>

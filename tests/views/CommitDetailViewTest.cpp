@@ -11,6 +11,7 @@
 #include "views/CommitMetadataView.h"
 #include "views/DiffFetcher.h"
 #include "views/TreeBrowserView.h"
+#include "widgets/AvatarView.h"
 #include "widgets/RefBadgeList.h"
 
 #include <QAbstractButton>

@@ -2,6 +2,7 @@
 
 #include "support/GTestQt.h"
 #include "views/HistoryListModel.h"
+#include "widgets/BadgeLabel.h"
 #include "widgets/RefBadgeList.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "github/gui/ChecksSummary.h"
 
 #include "github/gui/PullRequestRow.h"
+#include "widgets/Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

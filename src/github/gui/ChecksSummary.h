@@ -1,7 +1,7 @@
 #pragma once
 
 #include "github/PullRequest.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/Palette.h"
 
 #include <QWidget>
 #include <optional>

@@ -3,7 +3,8 @@
 #include "github/GitHubAccountModel.h"
 #include "model/AppState.h"
 #include "platform/gui/SymbolIcons.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/Palette.h"
+#include "widgets/PlainLabels.h"
 #include "widgets/WindowOpener.h"
 
 #include <QHBoxLayout>

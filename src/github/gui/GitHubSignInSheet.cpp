@@ -7,7 +7,10 @@
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/ButtonStyles.h"
+#include "widgets/Fonts.h"
+#include "widgets/Palette.h"
+#include "widgets/PlainLabels.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

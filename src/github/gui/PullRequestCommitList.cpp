@@ -1,6 +1,6 @@
 #include "github/gui/PullRequestCommitList.h"
 
-#include "widgets/RefBadgeList.h"
+#include "widgets/Palette.h"
 
 #include <QFontDatabase>
 #include <QLocale>

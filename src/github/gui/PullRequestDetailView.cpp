@@ -11,8 +11,12 @@
 #include "platform/gui/Workspace.h"
 #include "views/ChangedFilesModel.h"
 #include "views/ChangedFilesView.h"
+#include "widgets/BadgeLabel.h"
+#include "widgets/ButtonStyles.h"
+#include "widgets/Divider.h"
 #include "widgets/ModelTask.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/Palette.h"
+#include "widgets/PlainLabels.h"
 
 #include <QFontDatabase>
 #include <QFrame>

@@ -11,8 +11,8 @@
 #include "platform/gui/EmptyStateView.h"
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
+#include "widgets/Divider.h"
 #include "widgets/ModelTask.h"
-#include "widgets/RefBadgeList.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,6 +2,9 @@
 
 #include "platform/RelativeDates.h"
 #include "platform/gui/SymbolIcons.h"
+#include "widgets/BadgeLabel.h"
+#include "widgets/Fonts.h"
+#include "widgets/Palette.h"
 
 #include <QApplication>
 #include <QListView>

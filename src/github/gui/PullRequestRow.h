@@ -1,7 +1,8 @@
 #pragma once
 
 #include "github/PullRequest.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/BadgeLabel.h"
+#include "widgets/Palette.h"
 
 #include <QAbstractListModel>
 #include <QColor>

@@ -8,8 +8,12 @@
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
 #include "widgets/Alerts.h"
+#include "widgets/AvatarView.h"
+#include "widgets/ButtonStyles.h"
+#include "widgets/Fonts.h"
+#include "widgets/Palette.h"
+#include "widgets/PlainLabels.h"
 #include "widgets/Presentation.h"
-#include "widgets/RefBadgeList.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>

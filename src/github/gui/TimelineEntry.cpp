@@ -3,6 +3,9 @@
 #include "github/gui/PullRequestRow.h"
 #include "platform/RelativeDates.h"
 #include "platform/gui/MarkdownLabel.h"
+#include "widgets/AvatarView.h"
+#include "widgets/Palette.h"
+#include "widgets/PlainLabels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

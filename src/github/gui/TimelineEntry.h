@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/RefBadgeList.h"
+#include "widgets/Palette.h"
 
 #include <QDateTime>
 #include <QFrame>

@@ -2,7 +2,10 @@
 
 #include "platform/gui/MarkdownLabel.h"
 #include "platform/gui/SymbolIcons.h"
-#include "widgets/RefBadgeList.h"
+#include "widgets/Divider.h"
+#include "widgets/Fonts.h"
+#include "widgets/Palette.h"
+#include "widgets/PlainLabels.h"
 
 #include <QAction>
 #include <QApplication>

@@ -16,6 +16,7 @@
 #include "views/ChangedFilesModel.h"
 #include "views/ChangedFilesView.h"
 #include "widgets/DiffView.h"
+#include "widgets/Palette.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
