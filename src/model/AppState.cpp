@@ -47,7 +47,17 @@ AppState::AppState(std::optional<GitHubCLI> gitHubAccountCLI, QObject* parent)
 AppState::~AppState() = default;
 
 void AppState::setRepository(std::shared_ptr<RepositoryModel> value) {
+    if (m_repository)
+        disconnect(m_repository.get(), &RepositoryModel::gitHubAuthenticationFailed, this, nullptr);
     m_repository = std::move(value);
+    // A pull-request load refused for want of a login: gh's sign-in may have ended outside the
+    // program, so the footer and the pull-request list learn it from a fresh account status.
+    if (m_repository)
+        connect(m_repository.get(), &RepositoryModel::gitHubAuthenticationFailed, this,
+                [account = QPointer<GitHubAccountModel>(m_gitHubAccount)] {
+                    if (account)
+                        account->refresh();
+                });
     emit repositoryChanged();
 }
 

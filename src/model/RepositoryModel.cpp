@@ -1,6 +1,7 @@
 #include "model/RepositoryModel.h"
 
 #include "git/GitParser.h"
+#include "github/GitHubAccountModel.h"
 #include "model/FileWatcher.h"
 #include "model/OperationWork.h"
 #include "platform/CancellationToken.h"
@@ -599,7 +600,8 @@ QCoro::Task<> RepositoryModel::loadPullRequests() {
             u"--json"_s,
             u"number,title,state,isDraft,author,headRefName,baseRefName,createdAt,updatedAt,url,labels,reviewDecision"_s};
         try {
-            list = co_await runJSON<QList<PullRequest>>(*m_gitHub, arguments, &decodePullRequestList);
+            const QFuture<QList<PullRequest>> answer = pullRequestListAnswer(arguments);
+            list = co_await answer;
         } catch (const std::exception& e) {
             error = errorText(e);
         }
@@ -608,6 +610,8 @@ QCoro::Task<> RepositoryModel::loadPullRequests() {
     // Only the newest list load shows its result (a slow load for an older filter loses).
     if (generation != m_pullRequestGeneration)
         co_return;
+    if (!list && GitHubAccountModel::isAuthenticationFailure(error))
+        emit gitHubAuthenticationFailed();
 
     if (list) {
         setPullRequests(*list);

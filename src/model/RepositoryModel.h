@@ -408,9 +408,18 @@ signals:
     void pullRequestErrorChanged();
     void isLoadingPullRequestsChanged();
     void workingCopyRevisionChanged();
+    // A pull-request load failed because GitHub wants the user to sign in (again): gh's login
+    // may have ended outside the program, so the account should be asked anew.
+    void gitHubAuthenticationFailed();
 
 private:
     struct RefreshTask;
+    struct PullRequestListRun;
+    // The answer of `gh pr list` with these arguments: the run still going for the same
+    // arguments, else a new one (which ends a different one still going).
+    QFuture<QList<PullRequest>> pullRequestListAnswer(const QStringList& arguments);
+    // Ends a list run still going and keeps no loads sharing it: the next load asks gh anew.
+    void forgetPullRequestListRun();
 
     // What git's state files show at this moment, nothing assigned; none when they cannot be read.
     struct OperationFiles {
@@ -506,5 +515,6 @@ private:
     QFuture<void> m_indexWorkEnded;   // finishes when the last file-by-file index write has ended
     QFuture<void> m_historyLoadEnded; // finishes when the history load that runs git has ended
     quint64 m_pullRequestGeneration = 0;
+    std::shared_ptr<PullRequestListRun> m_pullRequestListRun; // of the newest list load
     quint64 m_amendMessageGeneration = 0;
 };

@@ -1,5 +1,9 @@
 #include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
+#include "github/GitHubAccountModel.h"
+#include "platform/CancellationToken.h"
+
+#include <QPromise>
 
 using namespace Qt::StringLiterals;
 
@@ -19,14 +23,62 @@ GitHubCLI requireGitHub(const std::optional<GitHubCLI>& gitHub) {
     return *gitHub;
 }
 
+// Runs one `gh pr list` for every load that shares it; each awaits the promise's future.
+QCoro::Task<> answerPullRequestList(GitHubCLI cli, QStringList arguments,
+                                    std::shared_ptr<CancellationToken> cancellation,
+                                    std::shared_ptr<QPromise<QList<PullRequest>>> promise) {
+    try {
+        QList<PullRequest> list = co_await RepositoryModel::runJSON<QList<PullRequest>>(
+            cli, arguments, &decodePullRequestList, cancellation);
+        promise->addResult(std::move(list));
+    } catch (...) {
+        promise->setException(std::current_exception());
+    }
+    promise->finish();
+}
+
 } // namespace
+
+struct RepositoryModel::PullRequestListRun {
+    QStringList arguments;
+    QFuture<QList<PullRequest>> answer;
+    std::shared_ptr<CancellationToken> cancellation;
+};
+
+QFuture<QList<PullRequest>> RepositoryModel::pullRequestListAnswer(const QStringList& arguments) {
+    // Selecting Pull Requests makes the window and the list view load at once: one run serves both.
+    if (m_pullRequestListRun && m_pullRequestListRun->arguments == arguments &&
+        !m_pullRequestListRun->answer.isFinished())
+        return m_pullRequestListRun->answer;
+    // A different list still being asked for belongs to older loads, which lose anyway.
+    forgetPullRequestListRun();
+    auto promise = std::make_shared<QPromise<QList<PullRequest>>>();
+    promise->start();
+    auto run = std::make_shared<PullRequestListRun>(
+        PullRequestListRun{arguments, promise->future(), std::make_shared<CancellationToken>()});
+    m_pullRequestListRun = run;
+    answerPullRequestList(requireGitHub(gitHub()), arguments, run->cancellation, promise);
+    return run->answer;
+}
+
+void RepositoryModel::forgetPullRequestListRun() {
+    if (m_pullRequestListRun && !m_pullRequestListRun->answer.isFinished())
+        m_pullRequestListRun->cancellation->cancel();
+    m_pullRequestListRun.reset();
+}
 
 QCoro::Task<PullRequestDetail> RepositoryModel::loadPullRequestDetail(qint64 number,
                                                                       std::shared_ptr<CancellationToken> cancellation) {
     auto self = shared_from_this();
     const GitHubCLI cli = requireGitHub(gitHub());
     const QStringList arguments{u"pr"_s, u"view"_s, QString::number(number), u"--json"_s, detailFields};
-    co_return co_await runJSON<PullRequestDetail>(cli, arguments, &decodePullRequestDetail, cancellation);
+    try {
+        co_return co_await runJSON<PullRequestDetail>(cli, arguments, &decodePullRequestDetail, cancellation);
+    } catch (const GitError& error) {
+        if (GitHubAccountModel::isAuthenticationFailure(error.message()))
+            emit gitHubAuthenticationFailed();
+        throw;
+    }
 }
 
 QCoro::Task<> RepositoryModel::checkoutPullRequest(qint64 number) {
@@ -50,6 +102,8 @@ QCoro::Task<> RepositoryModel::mergePullRequest(qint64 number, PullRequestMergeM
         co_await cli.run(arguments, std::nullopt, success);
     };
     co_await performOperation(u"Merging pull request…"_s, Reloads::All, work);
+    // The list changed on GitHub: a run started before it must not answer for it.
+    forgetPullRequestListRun();
     co_await loadPullRequests();
 }
 
@@ -61,6 +115,8 @@ QCoro::Task<> RepositoryModel::closePullRequest(qint64 number) {
         co_await cli.run(arguments, std::nullopt, success);
     };
     co_await performOperation(std::nullopt, Reloads::None, work);
+    // The list changed on GitHub: a run started before it must not answer for it.
+    forgetPullRequestListRun();
     co_await loadPullRequests();
 }
 
@@ -102,6 +158,7 @@ QCoro::Task<> RepositoryModel::createPullRequest(QString title, QString body, QS
         co_return;
     setPullRequestFilter(PullRequestFilter::Open);
     setSidebarSelection(SidebarSelection::pullRequests());
+    forgetPullRequestListRun();
     co_await loadPullRequests();
 }
 

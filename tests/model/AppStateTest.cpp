@@ -1,6 +1,7 @@
 #include "model/AppState.h"
 
 #include "ModelTestSupport.h"
+#include "github/GitHubAccountModel.h"
 #include "model/FileWatcher.h"
 #include "support/Await.h"
 #include "support/FakeGh.h"
@@ -258,4 +259,54 @@ TEST_F(AppStateTest, OpeningAsksForTheHistoryBeforeTheWindowSwitches) {
     ASSERT_TRUE(state.repository());
     EXPECT_EQ(state.repository()->commits().size(), 1);
     EXPECT_FALSE(state.repository()->isLoadingHistory());
+}
+
+TEST_F(AppStateTest, APullRequestLoadRefusedForWantOfALoginAsksTheAccountAnew) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    FakeGh gh;
+    gh.reply(QStringLiteral("auth status"),
+             R"({"hosts":{"github.com":[{"state":"success","active":true,"login":"octocat"}]}})");
+    AppState withGh{GitHubCLI(gh.executable(), gh.directory())};
+    GitHubAccountModel* account = withGh.gitHubAccount();
+    await(account->refresh());
+    ASSERT_EQ(account->status(), GitHubAccountModel::Status::signedIn(QStringLiteral("octocat")));
+    await(withGh.openRepository(repo.path()));
+    const std::shared_ptr<RepositoryModel> model = withGh.repository();
+
+    auto statusQueries = [&] {
+        const QList<QStringList> runs = gh.runs();
+        return std::count_if(runs.cbegin(), runs.cend(),
+                             [](const QStringList& run) { return run.value(0) == QStringLiteral("auth"); });
+    };
+    const auto queriesBefore = statusQueries();
+
+    // A failure that is not about the login leaves the account alone.
+    gh.clearReplies();
+    gh.reply(QStringLiteral("pr list"), "", 1, "could not resolve to a Repository\n");
+    gh.reply(QStringLiteral("auth status"), R"({"hosts":{}})");
+    await(model->loadPullRequests());
+    spinFor(100);
+    EXPECT_EQ(statusQueries(), queriesBefore);
+
+    // gh signed out outside the program.
+    gh.clearReplies();
+    gh.reply(QStringLiteral("pr list"), "", 4,
+             "To get started with GitHub CLI, please run:  gh auth login\n"
+             "Alternatively, populate the GH_TOKEN environment variable with a GitHub API authentication "
+             "token.\n");
+    gh.reply(QStringLiteral("pr view"), "", 4, "To get started with GitHub CLI, please run:  gh auth login\n");
+    gh.reply(QStringLiteral("auth status"), R"({"hosts":{}})");
+    await(model->loadPullRequests());
+    EXPECT_TRUE(waitUntil([&] { return account->status() == GitHubAccountModel::Status::signedOut(); }));
+
+    // The same for the detail of one pull request.
+    gh.reply(QStringLiteral("auth status"),
+             R"({"hosts":{"github.com":[{"state":"success","active":true,"login":"octocat"}]}})");
+    await(account->refresh());
+    gh.clearReplies();
+    gh.reply(QStringLiteral("pr view"), "", 4, "To get started with GitHub CLI, please run:  gh auth login\n");
+    gh.reply(QStringLiteral("auth status"), R"({"hosts":{}})");
+    EXPECT_THROW(await(model->loadPullRequestDetail(3)), GitError);
+    EXPECT_TRUE(waitUntil([&] { return account->status() == GitHubAccountModel::Status::signedOut(); }));
 }

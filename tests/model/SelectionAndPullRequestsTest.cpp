@@ -3,6 +3,7 @@
 #include "support/Await.h"
 #include "support/FakeGh.h"
 #include "support/GTestQt.h"
+#include "support/ScriptedGh.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -182,4 +183,63 @@ TEST(LoadPullRequests, OnlyTheNewestListLoadAssignsItsResult) {
     EXPECT_EQ(numbers(model->pullRequests()), QList<qint64>{1});
     EXPECT_EQ(model->selectedPullRequestNumber(), 1);
     EXPECT_FALSE(model->isLoadingPullRequests());
+}
+
+TEST(LoadPullRequests, LoadsOfOneListAtOnceShareOneRun) {
+    TempRepo repo;
+    FakeGh gh;
+    gh.reply(QStringLiteral("pr list --state open"), pullRequestJson({1, 2}));
+    const auto model = makeModel(repo, gh.executable());
+    auto listRuns = [&] {
+        const QList<QStringList> runs = gh.runs();
+        return std::count_if(runs.cbegin(), runs.cend(),
+                             [](const QStringList& run) { return run.value(1) == QStringLiteral("list"); });
+    };
+
+    // Selecting Pull Requests: the window and the list view both load.
+    auto window = model->loadPullRequests();
+    auto listView = model->loadPullRequests();
+    await(std::move(window));
+    await(std::move(listView));
+    EXPECT_EQ(listRuns(), 1);
+    EXPECT_EQ(numbers(model->pullRequests()), (QList<qint64>{1, 2}));
+    EXPECT_FALSE(model->isLoadingPullRequests());
+
+    // A failure reaches both; a load after the run has ended asks gh again.
+    gh.clearReplies();
+    gh.reply(QStringLiteral("pr list --state open"), "", 1, "HTTP 502\n");
+    auto first = model->loadPullRequests();
+    auto second = model->loadPullRequests();
+    await(std::move(first));
+    await(std::move(second));
+    EXPECT_EQ(listRuns(), 2);
+    EXPECT_EQ(model->pullRequestError(), QStringLiteral("HTTP 502"));
+    EXPECT_FALSE(model->isLoadingPullRequests());
+}
+
+TEST(LoadPullRequests, TheReloadAfterAMergeNeverSharesARunStartedBeforeIt) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    // The first list hangs (until it is ended); later ones answer at once.
+    ScriptedGh gh("case \"$*\" in\n"
+                  "  pr\\ merge*) exit 0;;\n"
+                  "  pr\\ list*)\n"
+                  "    if [ ! -f \"$dir/listed\" ]; then : > \"$dir/listed\"\n"
+                  "      trap 'echo ended >> \"$dir/ended.log\"; exit 143' TERM\n"
+                  "      while [ -d \"$dir\" ]; do sleep 0.05; done; fi\n"
+                  "    printf '%s' '" +
+                  pullRequestJson({2}) +
+                  "';;\n"
+                  "esac\n");
+    const auto model = makeModel(repo, gh.executable());
+    auto before = model->loadPullRequests();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(gh.directory() + QStringLiteral("/listed")) &&
+                                       gh.runs().filter(QStringLiteral("pr list")).size() == 1; }));
+    await(model->mergePullRequest(1, PullRequestMergeMethod::Merge, false));
+    EXPECT_EQ(gh.runs().filter(QStringLiteral("pr list")).size(), 2);
+    EXPECT_EQ(numbers(model->pullRequests()), QList<qint64>{2});
+    await(std::move(before));
+    EXPECT_EQ(numbers(model->pullRequests()), QList<qint64>{2});
+    EXPECT_TRUE(waitUntil([&] { return gh.file(QStringLiteral("ended.log")) == "ended\n"; }))
+        << "the older run is ended, its loads lose anyway";
 }
