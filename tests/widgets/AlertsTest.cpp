@@ -1,6 +1,6 @@
 #include "widgets/Alerts.h"
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
 #include <QLabel>
 #include <QProcess>

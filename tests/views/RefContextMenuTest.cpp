@@ -1,6 +1,6 @@
 #include "views/RefContextMenu.h"
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
 #include <QAction>
 
