@@ -169,9 +169,13 @@ QColor PullRequestStateIcon::color(const Look& look, const QPalette& palette) {
 
 void PullRequestStateIcon::paint(QPainter* painter, const QRect& rect, const Look& look,
                                  const QPalette& palette) {
+    paint(painter, rect, look, color(look, palette));
+}
+
+void PullRequestStateIcon::paint(QPainter* painter, const QRect& rect, const Look& look, const QColor& color) {
     const int size = rect.height();
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    painter->drawPixmap(rect.topLeft(), tintedSymbol(look.symbol, size, color(look, palette), ratio));
+    painter->drawPixmap(rect.topLeft(), tintedSymbol(look.symbol, size, color, ratio));
 }
 
 QSize PullRequestStateIcon::sizeHint() const {
@@ -284,6 +288,19 @@ QString PullRequestRowTexts::metaLine() const {
 
 // PullRequestRowDelegate ------------------------------------------------------------------------
 
+PullRequestRowDelegate::Colors PullRequestRowDelegate::colors(const QPalette& palette, bool selected,
+                                                              const std::optional<SystemColor>& decision,
+                                                              const PullRequestStateIcon::Look& look) {
+    if (selected) {
+        const QColor text = palette.color(QPalette::HighlightedText);
+        return {text, text, text, text, text};
+    }
+    const QColor text = palette.color(QPalette::Text);
+    return {text, secondaryTextColor(palette),
+            decision ? systemColor(*decision, palette) : secondaryTextColor(palette),
+            PullRequestStateIcon::color(look, palette), std::nullopt};
+}
+
 PullRequestRowDelegate::PullRequestRowDelegate(QListView* view)
     : QStyledItemDelegate(view)
     , m_view(view) {}
@@ -326,17 +343,23 @@ void PullRequestRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     // Relative dates are worded as of the moment of drawing.
     const PullRequestRowTexts texts = PullRequestRowTexts::of(pullRequest, QDateTime::currentDateTime());
     const bool selected = option.state & QStyle::State_Selected;
+    // The colour group the style drew the selection in (an inactive window's is another colour).
     QPalette palette = option.palette;
-    if (selected)
-        palette.setColor(QPalette::Text, option.palette.color(QPalette::HighlightedText));
-    const QColor secondary = secondaryTextColor(palette);
+    palette.setCurrentColorGroup(!(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                 : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                                         : QPalette::Inactive);
+    const PullRequestStateIcon::Look look = PullRequestStateIcon::look(pullRequest.state, pullRequest.isDraft);
+    const Colors colors = PullRequestRowDelegate::colors(
+        palette, selected,
+        texts.decision ? std::optional<SystemColor>(texts.decision->color) : std::nullopt, look);
+    const QColor secondary = colors.secondary;
     const QFont base = option.font;
     const QRect rect = option.rect.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, 0);
 
     painter->save();
     const int iconSide = QFontMetrics(base).height();
-    PullRequestStateIcon::paint(painter, QRect(rect.left(), rect.top() + 2, iconSide, iconSide),
-                                PullRequestStateIcon::look(pullRequest.state, pullRequest.isDraft), palette);
+    PullRequestStateIcon::paint(painter, QRect(rect.left(), rect.top() + 2, iconSide, iconSide), look,
+                                colors.stateIcon);
 
     const int left = rect.left() + iconSide + iconSpacing;
     const int width = textWidth(option.rect.width(), base);
@@ -348,7 +371,7 @@ void PullRequestRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const QFont titleFont = mediumFont(base);
     const TitleLines title = layoutTitle(texts.title, titleFont, width - numberWidth - 8);
     painter->setFont(titleFont);
-    painter->setPen(palette.color(QPalette::Text));
+    painter->setPen(colors.title);
     const QFontMetrics titleMetrics(titleFont);
     for (int i = 0; i < title.lines.size(); ++i)
         painter->drawText(QPoint(left, y + i * titleMetrics.height() + titleMetrics.ascent()),
@@ -369,7 +392,7 @@ void PullRequestRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     painter->drawText(QPoint(left, y + calloutMetrics.ascent()),
                       calloutMetrics.elidedText(plain, Qt::ElideRight, width));
     if (texts.decision && plainWidth < width) {
-        painter->setPen(systemColor(texts.decision->color, palette));
+        painter->setPen(colors.decision);
         painter->drawText(
             QPoint(left + plainWidth, y + calloutMetrics.ascent()),
             calloutMetrics.elidedText(texts.decision->text, Qt::ElideRight, width - plainWidth));
@@ -379,17 +402,25 @@ void PullRequestRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     // Branches and the first labels, clipped to the row.
     painter->setClipRect(QRect(left, y, width, option.rect.bottom() - y + 1));
     qreal x = left;
-    x += BadgeLabel::paint(painter, QPointF(x, y), texts.head, blueBadge(), Qt::white, base) + 4;
+    // A badge coloured like the selection (the head branch's blue) would lose its shape on it.
+    // The ring's inside is given back the selection colour, so a see-through badge looks as unringed.
+    auto badge = [&](const QString& text, const QColor& background, const QColor& foreground) {
+        if (colors.badgeRing) {
+            const QRectF tile(QPointF(x, y), BadgeLabel::badgeSize(text, base));
+            BadgeLabel::fillTile(painter, tile.adjusted(-1, -1, 1, 1), *colors.badgeRing);
+            BadgeLabel::fillTile(painter, tile, palette.color(QPalette::Highlight));
+        }
+        return BadgeLabel::paint(painter, QPointF(x, y), text, background, foreground, base);
+    };
+    x += badge(texts.head, blueBadge(), Qt::white) + 4;
     const qreal badgeHeight = BadgeLabel::badgeSize(texts.head, base).height();
     const int arrowSide = QFontMetrics(captionFont(base)).height();
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     painter->drawPixmap(QPointF(x, y + (badgeHeight - arrowSide) / 2),
                         tintedSymbol(QStringLiteral("arrow.right"), arrowSide, secondary, ratio));
     x += arrowSide + 4;
-    x += BadgeLabel::paint(painter, QPointF(x, y), texts.base, grayBadge(), Qt::white, base) + 4;
+    x += badge(texts.base, grayBadge(), Qt::white) + 4;
     for (const GitHubLabel& label : texts.labels)
-        x += BadgeLabel::paint(painter, QPointF(x, y), label.name, GitHubLabelBadge::background(label),
-                               GitHubLabelBadge::foreground(label), base) +
-             4;
+        x += badge(label.name, GitHubLabelBadge::background(label), GitHubLabelBadge::foreground(label)) + 4;
     painter->restore();
 }

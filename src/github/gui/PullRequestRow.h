@@ -45,6 +45,8 @@ public:
     static QColor color(const Look& look, const QPalette& palette);
     // Draws the symbol at the rectangle's top-left corner, as tall as the rectangle.
     static void paint(QPainter* painter, const QRect& rect, const Look& look, const QPalette& palette);
+    // The same in the given colour.
+    static void paint(QPainter* painter, const QRect& rect, const Look& look, const QColor& color);
 
     QSize sizeHint() const override;
 
@@ -121,6 +123,19 @@ public:
     static constexpr int iconSpacing = 10;
     static constexpr int lineSpacing = 4;
     static constexpr int maxLabels = 3;
+
+    // The colours a row draws its texts and symbols in. A selected row draws them all in the
+    // selection's text colour, as the other lists do: the review decision's and the state's own
+    // colours (red, green, orange, purple) are unreadable on the selection colour.
+    struct Colors {
+        QColor title;
+        QColor secondary; // number, meta line, arrow
+        QColor decision;
+        QColor stateIcon;
+        std::optional<QColor> badgeRing; // drawn round each badge so its shape shows on any selection
+    };
+    static Colors colors(const QPalette& palette, bool selected, const std::optional<SystemColor>& decision,
+                         const PullRequestStateIcon::Look& look);
 
     explicit PullRequestRowDelegate(QListView* view);
 

@@ -5,6 +5,8 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QListView>
+#include <QPalette>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -139,4 +141,84 @@ TEST(PullRequestRow, ModelAndDelegate) {
     EXPECT_EQ(twoLines - oneLine, QFontMetrics(medium).height());
     view.show();
     EXPECT_FALSE(view.grab().isNull()); // paints without tripping over anything
+}
+
+namespace {
+
+double luminance(const QColor& color) {
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// The contrast ratio of a colour drawn (with its opacity) on an opaque background.
+double contrast(const QColor& color, const QColor& background) {
+    const double a = color.alphaF();
+    const QColor shown = QColor::fromRgbF(float(a * color.redF() + (1 - a) * background.redF()),
+                                          float(a * color.greenF() + (1 - a) * background.greenF()),
+                                          float(a * color.blueF() + (1 - a) * background.blueF()));
+    const double l1 = luminance(shown), l2 = luminance(background);
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
+// Pixels of the image that are plainly the colour (antialiased edges aside).
+int pixelsOf(const QImage& image, const QColor& color) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green()) +
+                         std::abs(pixel.blue() - color.blue()) <
+                     40;
+        }
+    return count;
+}
+
+} // namespace
+
+TEST(PullRequestRow, ASelectedRowKeepsItsTextsAndSymbolsLegible) {
+    QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::Highlight, QColor(0, 88, 208));
+    QPalette redSelection = light;
+    redSelection.setColor(QPalette::Highlight, QColor(200, 30, 30));
+    const QList<std::optional<SystemColor>> decisions{std::nullopt, SystemColor::Green, SystemColor::Red,
+                                                      SystemColor::Orange};
+    const QList<PullRequestStateIcon::Look> looks{
+        PullRequestStateIcon::look(u"OPEN"_s, false), PullRequestStateIcon::look(u"OPEN"_s, true),
+        PullRequestStateIcon::look(u"CLOSED"_s, false), PullRequestStateIcon::look(u"MERGED"_s, false)};
+    for (const QPalette& palette : {light, dark, redSelection}) {
+        const QColor selection = palette.color(QPalette::Highlight);
+        // As legible as the selection's own text, whatever the palette.
+        const double wanted = 0.8 * contrast(palette.color(QPalette::HighlightedText), selection);
+        for (const auto& decision : decisions)
+            for (const auto& look : looks) {
+                SCOPED_TRACE(look.accessibilityLabel.toStdString() + " on " + selection.name().toStdString());
+                const auto colors = PullRequestRowDelegate::colors(palette, true, decision, look);
+                for (const QColor& color : {colors.title, colors.secondary, colors.decision, colors.stateIcon})
+                    EXPECT_GE(contrast(color, selection), wanted) << color.name().toStdString();
+                EXPECT_TRUE(colors.badgeRing.has_value());
+            }
+    }
+    // Unselected rows keep the decision's and the state's own colours.
+    const auto plain = PullRequestRowDelegate::colors(light, false, SystemColor::Red, looks[3]);
+    EXPECT_EQ(plain.decision, systemColor(SystemColor::Red, light));
+    EXPECT_EQ(plain.stateIcon, systemColor(SystemColor::Purple, light));
+    EXPECT_FALSE(plain.badgeRing.has_value());
+
+    // The painted row: "Changes requested" shows in red only while the row is not selected.
+    QListView view;
+    PullRequestListModel model;
+    view.setModel(&model);
+    view.setItemDelegate(new PullRequestRowDelegate(&view));
+    view.resize(460, 200);
+    PullRequest pr = pullRequest(1);
+    pr.reviewDecision = u"CHANGES_REQUESTED"_s;
+    model.setPullRequests({pr});
+    view.show();
+    const QColor red = systemColor(SystemColor::Red, view.palette());
+    const QRect row = view.visualRect(model.index(0));
+    EXPECT_GT(pixelsOf(view.viewport()->grab(row).toImage(), red), 0);
+    view.selectionModel()->select(model.index(0), QItemSelectionModel::Select);
+    EXPECT_EQ(pixelsOf(view.viewport()->grab(row).toImage(), red), 0);
 }
