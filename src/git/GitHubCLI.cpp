@@ -43,13 +43,13 @@ namespace {
 QFuture<QString> startRun(const QString& executable, const QString& directory, const QStringList& arguments,
                           const std::optional<QByteArray>& input, const QSet<int>& acceptableExitCodes,
                           const std::shared_ptr<CancellationToken>& cancellation) {
-    return QtConcurrent::run(gitHubPool(), [executable, directory, arguments, input, acceptableExitCodes,
-                                            cancellation] {
-        // gh runs git itself in this folder, so the same repository-local variables go.
-        return QString::fromUtf8(runProcess(executable, arguments, directory, input, GitHubCLI::environment(),
-                                            acceptableExitCodes, GitClient::removedVariables(),
-                                            cancellation.get()));
-    });
+    return QtConcurrent::run(
+        gitHubPool(), [executable, directory, arguments, input, acceptableExitCodes, cancellation] {
+            // gh runs git itself in this folder, so the same repository-local variables go.
+            return QString::fromUtf8(runProcess(executable, arguments, directory, input,
+                                                GitHubCLI::environment(), acceptableExitCodes,
+                                                GitClient::removedVariables(), cancellation.get()));
+        });
 }
 
 QFuture<GitHubCLI::Output> startRunToEnd(const QString& executable, const QString& directory,
@@ -75,5 +75,6 @@ QCoro::Task<GitHubCLI::Output> GitHubCLI::runToEnd(QStringList arguments,
 QCoro::Task<QString> GitHubCLI::run(QStringList arguments, std::optional<QByteArray> input,
                                     QSet<int> acceptableExitCodes,
                                     std::shared_ptr<CancellationToken> cancellation) const {
-    co_return co_await startRun(m_executable, m_directory, arguments, input, acceptableExitCodes, cancellation);
+    co_return co_await startRun(m_executable, m_directory, arguments, input, acceptableExitCodes,
+                                cancellation);
 }

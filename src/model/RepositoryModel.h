@@ -295,8 +295,8 @@ public:
 
     // --- pull requests ---
     // Throws GitError. A cancelled token ends the gh child (a view that went away or reloads).
-    QCoro::Task<PullRequestDetail> loadPullRequestDetail(qint64 number,
-                                                         std::shared_ptr<CancellationToken> cancellation = nullptr);
+    QCoro::Task<PullRequestDetail>
+    loadPullRequestDetail(qint64 number, std::shared_ptr<CancellationToken> cancellation = nullptr);
     QCoro::Task<> checkoutPullRequest(qint64 number);
     QCoro::Task<> mergePullRequest(qint64 number, PullRequestMergeMethod method, bool deleteBranch);
     QCoro::Task<> closePullRequest(qint64 number);

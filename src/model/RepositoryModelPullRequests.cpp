@@ -1,6 +1,6 @@
+#include "github/GitHubAccountModel.h"
 #include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
-#include "github/GitHubAccountModel.h"
 #include "platform/CancellationToken.h"
 
 #include <QPromise>
@@ -67,8 +67,8 @@ void RepositoryModel::forgetPullRequestListRun() {
     m_pullRequestListRun.reset();
 }
 
-QCoro::Task<PullRequestDetail> RepositoryModel::loadPullRequestDetail(qint64 number,
-                                                                      std::shared_ptr<CancellationToken> cancellation) {
+QCoro::Task<PullRequestDetail>
+RepositoryModel::loadPullRequestDetail(qint64 number, std::shared_ptr<CancellationToken> cancellation) {
     auto self = shared_from_this();
     const GitHubCLI cli = requireGitHub(gitHub());
     const QStringList arguments{u"pr"_s, u"view"_s, QString::number(number), u"--json"_s, detailFields};

@@ -295,7 +295,8 @@ TEST_F(AppStateTest, APullRequestLoadRefusedForWantOfALoginAsksTheAccountAnew) {
              "To get started with GitHub CLI, please run:  gh auth login\n"
              "Alternatively, populate the GH_TOKEN environment variable with a GitHub API authentication "
              "token.\n");
-    gh.reply(QStringLiteral("pr view"), "", 4, "To get started with GitHub CLI, please run:  gh auth login\n");
+    gh.reply(QStringLiteral("pr view"), "", 4,
+             "To get started with GitHub CLI, please run:  gh auth login\n");
     gh.reply(QStringLiteral("auth status"), R"({"hosts":{}})");
     await(model->loadPullRequests());
     EXPECT_TRUE(waitUntil([&] { return account->status() == GitHubAccountModel::Status::signedOut(); }));
@@ -305,7 +306,8 @@ TEST_F(AppStateTest, APullRequestLoadRefusedForWantOfALoginAsksTheAccountAnew) {
              R"({"hosts":{"github.com":[{"state":"success","active":true,"login":"octocat"}]}})");
     await(account->refresh());
     gh.clearReplies();
-    gh.reply(QStringLiteral("pr view"), "", 4, "To get started with GitHub CLI, please run:  gh auth login\n");
+    gh.reply(QStringLiteral("pr view"), "", 4,
+             "To get started with GitHub CLI, please run:  gh auth login\n");
     gh.reply(QStringLiteral("auth status"), R"({"hosts":{}})");
     EXPECT_THROW(await(model->loadPullRequestDetail(3)), GitError);
     EXPECT_TRUE(waitUntil([&] { return account->status() == GitHubAccountModel::Status::signedOut(); }));

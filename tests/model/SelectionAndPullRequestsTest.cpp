@@ -233,8 +233,10 @@ TEST(LoadPullRequests, TheReloadAfterAMergeNeverSharesARunStartedBeforeIt) {
                   "esac\n");
     const auto model = makeModel(repo, gh.executable());
     auto before = model->loadPullRequests();
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(gh.directory() + QStringLiteral("/listed")) &&
-                                       gh.runs().filter(QStringLiteral("pr list")).size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return QFile::exists(gh.directory() + QStringLiteral("/listed")) &&
+               gh.runs().filter(QStringLiteral("pr list")).size() == 1;
+    }));
     await(model->mergePullRequest(1, PullRequestMergeMethod::Merge, false));
     EXPECT_EQ(gh.runs().filter(QStringLiteral("pr list")).size(), 2);
     EXPECT_EQ(numbers(model->pullRequests()), QList<qint64>{2});

@@ -172,7 +172,8 @@ void PullRequestStateIcon::paint(QPainter* painter, const QRect& rect, const Loo
     paint(painter, rect, look, color(look, palette));
 }
 
-void PullRequestStateIcon::paint(QPainter* painter, const QRect& rect, const Look& look, const QColor& color) {
+void PullRequestStateIcon::paint(QPainter* painter, const QRect& rect, const Look& look,
+                                 const QColor& color) {
     const int size = rect.height();
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     painter->drawPixmap(rect.topLeft(), tintedSymbol(look.symbol, size, color, ratio));
@@ -348,10 +349,11 @@ void PullRequestRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     palette.setCurrentColorGroup(!(option.state & QStyle::State_Enabled) ? QPalette::Disabled
                                  : (option.state & QStyle::State_Active) ? QPalette::Active
                                                                          : QPalette::Inactive);
-    const PullRequestStateIcon::Look look = PullRequestStateIcon::look(pullRequest.state, pullRequest.isDraft);
+    const PullRequestStateIcon::Look look =
+        PullRequestStateIcon::look(pullRequest.state, pullRequest.isDraft);
     const Colors colors = PullRequestRowDelegate::colors(
-        palette, selected,
-        texts.decision ? std::optional<SystemColor>(texts.decision->color) : std::nullopt, look);
+        palette, selected, texts.decision ? std::optional<SystemColor>(texts.decision->color) : std::nullopt,
+        look);
     const QColor secondary = colors.secondary;
     const QFont base = option.font;
     const QRect rect = option.rect.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, 0);

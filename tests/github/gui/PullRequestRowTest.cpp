@@ -147,7 +147,8 @@ namespace {
 
 double luminance(const QColor& color) {
     auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
 }
 
 // The contrast ratio of a colour drawn (with its opacity) on an opaque background.
@@ -195,7 +196,8 @@ TEST(PullRequestRow, ASelectedRowKeepsItsTextsAndSymbolsLegible) {
             for (const auto& look : looks) {
                 SCOPED_TRACE(look.accessibilityLabel.toStdString() + " on " + selection.name().toStdString());
                 const auto colors = PullRequestRowDelegate::colors(palette, true, decision, look);
-                for (const QColor& color : {colors.title, colors.secondary, colors.decision, colors.stateIcon})
+                for (const QColor& color :
+                     {colors.title, colors.secondary, colors.decision, colors.stateIcon})
                     EXPECT_GE(contrast(color, selection), wanted) << color.name().toStdString();
                 EXPECT_TRUE(colors.badgeRing.has_value());
             }
