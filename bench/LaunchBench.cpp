@@ -7,7 +7,6 @@
 #include "git/GitError.h"
 #include "model/AppState.h"
 #include "platform/ChildProcess.h"
-#include "platform/gui/SymbolIcons.h"
 #include "views/HistoryListModel.h"
 #include "views/HistoryListView.h"
 
@@ -19,7 +18,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -72,19 +70,9 @@ private:
     bool m_seen = false;
 };
 
-int runChild(const QString& repository) {
-    std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication::setOrganizationName(QStringLiteral("Pindrel"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pindrel"));
-    QSettings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel"))
-        .setValue(AppState::lastRepositoryKey, repository);
-    installIconTheme();
-    FirstRowsWatcher watcher;
-    qApp->installEventFilter(&watcher);
-    MyApp app;
-    app.openWindow(QStringLiteral("main"));
+void watchForFirstRows() {
+    qApp->installEventFilter(new FirstRowsWatcher);
     QTimer::singleShot(120000, [] { ::_exit(3); });
-    return qApp->exec();
 }
 
 // A fresh process of the program's window code, until it says it painted rows; milliseconds,
@@ -140,10 +128,19 @@ bool hasCommitGraph(const QString& repository) {
 
 } // namespace
 
-int launchBench(const QStringList& arguments) {
-    if (arguments.size() == 2 && arguments[0] == QLatin1String(childFlag))
-        return runChild(arguments[1]);
+bool isLaunchChild(int argc, char** argv) {
+    return argc == 4 && qstrcmp(argv[1], "launch") == 0 && qstrcmp(argv[2], childFlag) == 0;
+}
 
+int runLaunchChild(int argc, char** argv) {
+    // The program itself, from its own start, with the repository as the last one opened.
+    QSettings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel"))
+        .setValue(AppState::lastRepositoryKey, QString::fromLocal8Bit(argv[3]));
+    qAddPreRoutine(watchForFirstRows);
+    return runPindrel(argc, argv);
+}
+
+int launchBench(const QStringList& arguments) {
     std::optional<QString> repository;
     bool withoutCommitGraph = false;
     for (const QString& argument : arguments) {
@@ -178,6 +175,11 @@ int launchBench(const QStringList& arguments) {
                         stats.remoteBranches, stats.tags);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        // A checked-out work tree, as a user's repository has.
+        if (!git(folder, {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard")})) {
+            std::fprintf(stderr, "cannot check the history out\n");
             return 1;
         }
         if (!withoutCommitGraph &&

@@ -8,6 +8,8 @@
 // pindrel-bench COMMAND [ARGUMENTS]: runs one benchmark. Further commands are added to the
 // table below, each in a file of its own beside HistoryBench.cpp.
 int main(int argc, char** argv) {
+    if (isLaunchChild(argc, argv))
+        return runLaunchChild(argc, argv);
     // The view benchmarks paint real widgets; offscreen keeps them independent of a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

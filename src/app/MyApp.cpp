@@ -9,6 +9,7 @@
 #include "model/RepositoryModel.h"
 #include "platform/PlatformText.h"
 #include "platform/gui/Clipboard.h"
+#include "platform/gui/SymbolIcons.h"
 #include "widgets/ModelTask.h"
 #include "widgets/WindowOpener.h"
 
@@ -17,6 +18,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <csignal>
 
 MyApp::MyApp(std::unique_ptr<AppState> appState, QObject* parent)
     : QObject(parent)
@@ -226,4 +228,22 @@ void MyApp::updateRepositoryCommands() {
     a.createPullRequest->setEnabled(ready && current && model->gitHub().has_value());
     const GitHubAccountModel* account = m_appState->gitHubAccount();
     a.signInToGitHub->setEnabled(account->cli().has_value() && !account->status().isSignedIn());
+}
+
+int runPindrel(int argc, char** argv) {
+    // A child that exits early must not take the program down with it.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Before anything else, so the history's git runs while the window is made.
+    AppState::startRestoringAhead();
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Pindrel"));
+    QApplication::setApplicationName(QStringLiteral("Pindrel"));
+    installIconTheme();
+
+    MyApp app;
+    // The help and settings windows cannot bring the main window back, so they close with it.
+    QObject::connect(app.mainWindow(), &MainWindow::closed, &application, &QApplication::quit,
+                     Qt::QueuedConnection);
+    app.openWindow(QStringLiteral("main"));
+    return application.exec();
 }

@@ -71,3 +71,7 @@ private:
     // Parent of the connections to the current repository model; replaced with the model.
     QPointer<QObject> m_repositoryObserver;
 };
+
+// The program: starts what restoring the last repository needs, then the application with its
+// main window, and runs it to the end. main() is this alone.
+int runPindrel(int argc, char** argv);

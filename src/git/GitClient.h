@@ -4,6 +4,7 @@
 #include "git/ProcessRunner.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,21 @@ public:
     QCoro::Task<History> loadHistory(QStringList arguments, int limit,
                                      std::shared_ptr<CancellationToken> cancellation = {},
                                      HistoryPreview preview = {}) const;
+
+    // A history load started before anyone asks for it (at launch, for the repository about to
+    // be reopened), so git runs while the program builds its window. The first load of the same
+    // folder with the same arguments and limit adopts it; nobody else sees it.
+    static void startHistoryAhead(const QString& directory, const QStringList& arguments, int limit);
+    struct StartedHistory {
+        QFuture<History> result;
+        std::shared_ptr<CancellationToken> cancellation; // ends its git child
+    };
+    // The load started ahead for this client's folder with these arguments, handed out once; its
+    // first rows go to `preview` (at once when they came already).
+    std::optional<StartedHistory> takeHistoryStartedAhead(const QStringList& arguments, int limit,
+                                                          HistoryPreview preview) const;
+    // Ends and forgets a load started ahead that no load adopted.
+    static void dropHistoryStartedAhead();
 
     struct FileTree {
         QList<TreeNode> nodes;

@@ -6,6 +6,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <mutex>
 #include <qcoro/qcorofuture.h>
 
 namespace {
@@ -109,7 +110,88 @@ GitClient::History runAndBuildHistory(const QStringList& fullArguments, int limi
     return reader.take();
 }
 
+// Where the first rows of a load started ahead wait until a load adopts it.
+struct PreviewRelay {
+    std::mutex mutex;
+    std::optional<GitClient::History> waiting;
+    GitClient::HistoryPreview target;
+
+    void deliver(GitClient::History first) {
+        GitClient::HistoryPreview to;
+        {
+            const std::lock_guard lock(mutex);
+            if (!target) {
+                waiting = std::move(first);
+                return;
+            }
+            to = target;
+        }
+        to(std::move(first));
+    }
+    void connect(GitClient::HistoryPreview preview) {
+        std::optional<GitClient::History> first;
+        {
+            const std::lock_guard lock(mutex);
+            target = preview;
+            first = std::exchange(waiting, std::nullopt);
+        }
+        if (first && preview)
+            preview(std::move(*first));
+    }
+};
+
+struct LoadAhead {
+    QStringList fullArguments;
+    int limit = 0;
+    GitClient::StartedHistory started;
+    std::shared_ptr<PreviewRelay> relay;
+};
+
+std::mutex aheadMutex;
+std::optional<LoadAhead>& loadAhead() {
+    static std::optional<LoadAhead> load;
+    return load;
+}
+
 } // namespace
+
+void GitClient::startHistoryAhead(const QString& directory, const QStringList& arguments, int limit) {
+    dropHistoryStartedAhead();
+    LoadAhead load;
+    load.fullArguments = GitClient(directory).fullArguments(arguments);
+    load.limit = std::max(limit, 0);
+    load.relay = std::make_shared<PreviewRelay>();
+    load.started.cancellation = std::make_shared<CancellationToken>();
+    const HistoryPreview relay = [relay = load.relay](History first) { relay->deliver(std::move(first)); };
+    load.started.result = QtConcurrent::run(blockingPool(), runAndBuildHistory, load.fullArguments, load.limit,
+                                            load.started.cancellation, relay);
+    const std::lock_guard lock(aheadMutex);
+    loadAhead() = std::move(load);
+}
+
+std::optional<GitClient::StartedHistory>
+GitClient::takeHistoryStartedAhead(const QStringList& arguments, int limit, HistoryPreview preview) const {
+    std::optional<LoadAhead> taken;
+    {
+        const std::lock_guard lock(aheadMutex);
+        std::optional<LoadAhead>& load = loadAhead();
+        if (!load || load->limit != std::max(limit, 0) || load->fullArguments != fullArguments(arguments))
+            return std::nullopt;
+        taken = std::exchange(load, std::nullopt);
+    }
+    taken->relay->connect(std::move(preview));
+    return taken->started;
+}
+
+void GitClient::dropHistoryStartedAhead() {
+    std::optional<LoadAhead> dropped;
+    {
+        const std::lock_guard lock(aheadMutex);
+        dropped = std::exchange(loadAhead(), std::nullopt);
+    }
+    if (dropped)
+        dropped->started.cancellation->cancel();
+}
 
 QCoro::Task<GitClient::History>
 GitClient::loadHistory(QStringList arguments, int limit, std::shared_ptr<CancellationToken> cancellation,

@@ -118,6 +118,7 @@ QCoro::Task<> AppState::openRepository(QString folder) {
         co_return;
 
     if (failure) {
+        GitClient::dropHistoryStartedAhead();
         forgetRecentRepository(folder);
         setErrorMessage(u"“"_s + lastPathComponent(folder) + u"” doesn’t appear to be a Git repository."_s +
                         u"\n\n"_s + *failure);
@@ -137,6 +138,8 @@ QCoro::Task<> AppState::openRepository(QString folder) {
     QCoro::Task<> refs = model->loadRefs();
     QCoro::Task<> workingCopy = model->loadWorkingCopy();
     QCoro::Task<> stashes = model->loadStashes();
+    // The history load started at launch belongs to this model or to none.
+    GitClient::dropHistoryStartedAhead();
     setRepository(model);
     {
         QSettings store = settings();
@@ -154,13 +157,24 @@ QCoro::Task<> AppState::openRepository(QString folder) {
     co_await model->startWatching();
 }
 
-QCoro::Task<> AppState::restoreLastRepository() {
-    loadRecentRepositories();
-    if (m_repository)
-        co_return;
+void AppState::startRestoringAhead() {
     const QString last = settings().value(lastRepositoryKey).toString();
     if (last.isEmpty() || !QFileInfo::exists(last))
+        return;
+    // The last path is the work tree's root as git printed it, which is the folder the opened
+    // model's loads run in; the first history load of a new model shows all refs.
+    GitClient::startHistoryAhead(last, RepositoryModel::historyArguments(SidebarSelection::history(),
+                                                                         RepositoryModel::defaultHistoryLimit),
+                                 RepositoryModel::defaultHistoryLimit);
+}
+
+QCoro::Task<> AppState::restoreLastRepository() {
+    loadRecentRepositories();
+    const QString last = settings().value(lastRepositoryKey).toString();
+    if (m_repository || last.isEmpty() || !QFileInfo::exists(last)) {
+        GitClient::dropHistoryStartedAhead();
         co_return;
+    }
     co_await openRepository(last);
 }
 

@@ -63,6 +63,10 @@ public:
     // most recent, loads it and starts watching it. A failure goes to errorMessage.
     QCoro::Task<> openRepository(QString folder);
     // At launch: opens the last repository when none is open and its folder still exists.
+    // Starts, ahead of the window, the history load that restoring the last repository will
+    // ask for, so its git runs while the program starts. Needs no application object; a load
+    // that restoring does not adopt is ended.
+    static void startRestoringAhead();
     QCoro::Task<> restoreLastRepository();
     // Reads the recent list on the first call only.
     void loadRecentRepositories();

@@ -353,25 +353,28 @@ QCoro::Task<> RepositoryModel::loadRefs() {
     setRemotes(remotes);
 }
 
+QStringList RepositoryModel::historyArguments(const std::optional<SidebarSelection>& selection, int limit,
+                                              bool withHead) {
+    QStringList args{u"log"_s, u"--date-order"_s, u"--decorate=full"_s};
+    args << GitParser::historyFormatArguments() << u"-n"_s << QString::number(limit + 1);
+    if (selection && selection->isRef()) {
+        args << u"--end-of-options"_s << selection->refName;
+    } else {
+        args << u"--branches"_s << u"--remotes"_s << u"--tags"_s;
+        if (withHead)
+            args << u"HEAD"_s;
+    }
+    args << u"--"_s;
+    return args;
+}
+
 QCoro::Task<> RepositoryModel::loadHistory() {
     auto self = shared_from_this();
     const std::optional<SidebarSelection> selection = m_sidebarSelection;
     const bool isRefScope = selection && selection->isRef();
     const QString scopeKey = isRefScope ? selection->refName : allRefsScopeKey;
 
-    const auto arguments = [&](bool withHead) {
-        QStringList args{u"log"_s, u"--date-order"_s, u"--decorate=full"_s};
-        args << GitParser::historyFormatArguments() << u"-n"_s << QString::number(m_historyLimit + 1);
-        if (isRefScope) {
-            args << u"--end-of-options"_s << selection->refName;
-        } else {
-            args << u"--branches"_s << u"--remotes"_s << u"--tags"_s;
-            if (withHead)
-                args << u"HEAD"_s;
-        }
-        args << u"--"_s;
-        return args;
-    };
+    const auto arguments = [&](bool withHead) { return historyArguments(selection, m_historyLimit, withHead); };
 
     const quint64 generation = ++m_historyGeneration;
     // A load that this one replaces ends its git child now and frees what it read, so quick
@@ -416,7 +419,14 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     QString error;
     try {
         const QStringList logArguments = arguments(true);
-        history = co_await m_git.loadHistory(logArguments, m_historyLimit, cancellation, preview);
+        // The launch may have started this very load already.
+        if (auto started = m_git.takeHistoryStartedAhead(logArguments, m_historyLimit, preview)) {
+            m_historyCancellation = started->cancellation;
+            const QFuture<GitClient::History> result = started->result;
+            history = co_await result;
+        } else {
+            history = co_await m_git.loadHistory(logArguments, m_historyLimit, cancellation, preview);
+        }
     } catch (const std::exception& e) {
         error = errorText(e);
     }

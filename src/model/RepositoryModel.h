@@ -116,6 +116,10 @@ public:
     // The message when no gh executable was found.
     static const QString missingGitHubCLIMessage;
     static constexpr int defaultHistoryLimit = 5000;
+    // The history load's log command for the selection's scope, with HEAD in the all-refs scope
+    // unless withHead is false.
+    static QStringList historyArguments(const std::optional<SidebarSelection>& selection, int limit,
+                                        bool withHead = true);
     static constexpr double fileEventLatency = 0.3;               // seconds
     static constexpr std::chrono::milliseconds refreshDelay{400}; // after the first batch
     static constexpr std::chrono::milliseconds operationQuietPeriod{

@@ -1,5 +1,6 @@
 #include "model/AppState.h"
 
+#include "GitTrace.h"
 #include "ModelTestSupport.h"
 #include "github/GitHubAccountModel.h"
 #include "model/FileWatcher.h"
@@ -311,4 +312,38 @@ TEST_F(AppStateTest, APullRequestLoadRefusedForWantOfALoginAsksTheAccountAnew) {
     gh.reply(QStringLiteral("auth status"), R"({"hosts":{}})");
     EXPECT_THROW(await(model->loadPullRequestDetail(3)), GitError);
     EXPECT_TRUE(waitUntil([&] { return account->status() == GitHubAccountModel::Status::signedOut(); }));
+}
+
+TEST_F(AppStateTest, RestoringAdoptsTheHistoryLoadStartedAheadOfTheWindow) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    repo.commitFile(QStringLiteral("a.txt"), "b", QStringLiteral("second"));
+    TempRepo other;
+    other.commitFile(QStringLiteral("b.txt"), "b", QStringLiteral("other"));
+    storeValue(AppState::lastRepositoryKey, root(repo));
+
+    {
+        // The launch's load is the restored model's history load: git log runs once.
+        GitTrace trace;
+        AppState::startRestoringAhead();
+        AppState restoring{std::optional<GitHubCLI>()};
+        await(restoring.restoreLastRepository());
+        ASSERT_NE(restoring.repository(), nullptr);
+        EXPECT_EQ(restoring.repository()->commits().size(), 2);
+        EXPECT_EQ(restoring.repository()->commits().first().subject, QStringLiteral("second"));
+        EXPECT_EQ(trace.count(QStringLiteral("log")), 1);
+    }
+    {
+        // Another repository opened first: the launch's load is not taken for it.
+        GitTrace trace;
+        AppState::startRestoringAhead();
+        AppState opening{std::optional<GitHubCLI>()};
+        await(opening.openRepository(other.path()));
+        ASSERT_NE(opening.repository(), nullptr);
+        ASSERT_EQ(opening.repository()->commits().size(), 1);
+        EXPECT_EQ(opening.repository()->commits().first().subject, QStringLiteral("other"));
+        // A later restore finds a repository open and starts nothing.
+        await(opening.restoreLastRepository());
+        EXPECT_EQ(opening.repository()->commits().first().subject, QStringLiteral("other"));
+    }
 }
