@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <QScopeGuard>
 #include <climits>
 #include <utility>
 #include <cstdlib>
@@ -483,6 +484,13 @@ QCoro::Task<> RepositoryModel::loadHistory() {
 
 QCoro::Task<> RepositoryModel::loadWorkingCopy() {
     auto self = shared_from_this();
+    // Told when this load has ended, for a selection change that may wait for it (see
+    // loadContentForSelection).
+    QPromise<void> ended;
+    ended.start();
+    m_workingCopyLoadEnded = ended.future();
+    m_workingCopyLoadIsCurrent = true;
+    const auto finish = qScopeGuard([&ended] { ended.finish(); });
     QList<WorkingCopyItem> items;
     try {
         const QStringList gitArguments{u"status"_s, u"--porcelain=v1"_s, u"-z"_s, u"--untracked-files=all"_s};
@@ -654,6 +662,14 @@ QCoro::Task<> RepositoryModel::loadContentForSelection() {
     const auto kind = selection ? selection->kind : SidebarSelection::Kind::History;
     switch (kind) {
     case SidebarSelection::Kind::WorkingCopy:
+        // A working-copy load already on its way that no operation has overtaken (the opening's,
+        // when Working Copy is chosen while the repository opens) shows what this one would:
+        // one git status, not two overlapping ones.
+        if (m_workingCopyLoadIsCurrent && m_workingCopyLoadEnded.isValid() && !m_workingCopyLoadEnded.isFinished()) {
+            const QFuture<void> running = m_workingCopyLoadEnded;
+            co_await running;
+            co_return;
+        }
         co_await loadWorkingCopy();
         co_return;
     case SidebarSelection::Kind::Stashes:
@@ -681,6 +697,8 @@ QCoro::Task<bool> RepositoryModel::performOperation(std::optional<QString> activ
     if (activityText)
         setActivity(activityText);
     ++m_runningOperations;
+    // What a working-copy load now running will show may predate this operation's changes.
+    m_workingCopyLoadIsCurrent = false;
 
     // The file-by-file index writes (stage, unstage, discard) take turns: git lets one process hold
     // the index at a time, and a second quick click would otherwise fail on its lock.

@@ -347,3 +347,34 @@ TEST_F(AppStateTest, RestoringAdoptsTheHistoryLoadStartedAheadOfTheWindow) {
         EXPECT_EQ(opening.repository()->commits().first().subject, QStringLiteral("other"));
     }
 }
+
+TEST_F(AppStateTest, ChoosingWorkingCopyWhileOpeningRunsOneStatus) {
+    // The window's selection change asks for the working copy that the opening is loading
+    // already: one git status serves both.
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    repo.write(QStringLiteral("a.txt"), "changed\n");
+    GitTrace trace;
+    std::optional<QCoro::Task<>> selected;
+    QObject::connect(&state, &AppState::repositoryChanged, &state, [&] {
+        const auto model = state.repository();
+        model->setSidebarSelection(SidebarSelection::workingCopy());
+        selected = model->loadContentForSelection();
+    });
+    await(state.openRepository(repo.path()));
+    ASSERT_TRUE(selected);
+    await(std::move(*selected));
+    EXPECT_EQ(state.repository()->workingCopy().size(), 1);
+    EXPECT_EQ(trace.count(QStringLiteral("status")), 1);
+
+    // After an operation has begun, a selection change loads anew.
+    trace.clear();
+    const auto model = state.repository();
+    QCoro::Task<> staging = model->stageAll();
+    model->setSidebarSelection(SidebarSelection::history());
+    model->setSidebarSelection(SidebarSelection::workingCopy());
+    await(model->loadContentForSelection());
+    await(std::move(staging));
+    EXPECT_EQ(trace.count(QStringLiteral("status")), 2);
+    EXPECT_EQ(model->workingCopy().first().area, WorkingCopyItem::Area::Staged);
+}
