@@ -111,9 +111,9 @@ std::optional<double> timeLaunch(const QString& repository, const QString& confi
 double timeBareLog(const GitClient& client, const QStringList& arguments) {
     QElapsedTimer timer;
     timer.start();
-    const QByteArray output = runProcess(GitClient::executable(), client.fullArguments(arguments), std::nullopt,
-                                         std::nullopt, GitClient::environmentOverrides(), {0},
-                                         GitClient::removedVariables());
+    const QByteArray output =
+        runProcess(GitClient::executable(), client.fullArguments(arguments), std::nullopt, std::nullopt,
+                   GitClient::environmentOverrides(), {0}, GitClient::removedVariables());
     Q_UNUSED(output);
     return timer.nsecsElapsed() / 1e6;
 }
@@ -122,7 +122,8 @@ bool hasCommitGraph(const QString& repository) {
     QByteArray folder;
     if (!git(repository, {QStringLiteral("rev-parse"), QStringLiteral("--git-common-dir")}, {}, &folder))
         return false;
-    QDir objects(QDir(repository).filePath(QString::fromUtf8(folder.trimmed())) + QStringLiteral("/objects/info"));
+    QDir objects(QDir(repository).filePath(QString::fromUtf8(folder.trimmed())) +
+                 QStringLiteral("/objects/info"));
     return objects.exists(QStringLiteral("commit-graph")) || objects.exists(QStringLiteral("commit-graphs"));
 }
 
@@ -182,8 +183,8 @@ int launchBench(const QStringList& arguments) {
             std::fprintf(stderr, "cannot check the history out\n");
             return 1;
         }
-        if (!withoutCommitGraph &&
-            !git(folder, {QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable")})) {
+        if (!withoutCommitGraph && !git(folder, {QStringLiteral("commit-graph"), QStringLiteral("write"),
+                                                 QStringLiteral("--reachable")})) {
             std::fprintf(stderr, "cannot write the commit-graph file\n");
             return 1;
         }
@@ -230,7 +231,7 @@ int launchBench(const QStringList& arguments) {
     const double bareMedian = median(bare), launchMedian = median(launch);
     std::printf("git log alone: median %.1f ms over %d runs\n", bareMedian, rounds);
     std::printf("first rows:    median %.1f ms over %d launches\n", launchMedian, rounds);
-    std::printf("launch: first rows ratio %.2f, git log %.1f ms, first rows %.1f ms\n", launchMedian / bareMedian,
-                bareMedian, launchMedian);
+    std::printf("launch: first rows ratio %.2f, git log %.1f ms, first rows %.1f ms\n",
+                launchMedian / bareMedian, bareMedian, launchMedian);
     return 0;
 }

@@ -7,7 +7,7 @@
 struct SyntheticHistoryShape {
     int commits = 50000;
     int maxOpenBranches = 24; // feature branches in flight at once
-    int tags = 0;              // about this many tags, spread over main; 0: one every 97 main commits
+    int tags = 0;             // about this many tags, spread over main; 0: one every 97 main commits
 };
 
 struct SyntheticHistoryStats {

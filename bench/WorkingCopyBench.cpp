@@ -248,9 +248,10 @@ int workingCopyBench(const QStringList& arguments) {
                 timeBare();
         }
         const double stageMedian = median(stages), bareStageMedian = median(bareStages);
-        std::printf("stage all: %lld files through Stage All in median %.1f ms; git add -A + git status %.1f ms "
-                    "(%d rounds)\n",
-                    static_cast<long long>(staged), stageMedian, bareStageMedian, stageRounds);
+        std::printf(
+            "stage all: %lld files through Stage All in median %.1f ms; git add -A + git status %.1f ms "
+            "(%d rounds)\n",
+            static_cast<long long>(staged), stageMedian, bareStageMedian, stageRounds);
         std::printf("working copy: load ratio %.2f, stage ratio %.2f\n", loadMedian / bareLoadMedian,
                     stageMedian / bareStageMedian);
     } catch (const GitError& error) {

@@ -340,7 +340,8 @@ void LayoutBuilder::append(const Commit& commit) {
     m_rows.emplaceBack();
     const qsizetype i = m_rows.size() - 1;
     GraphRow* const rows = m_rows.data();
-    step(state.walk, id, state.parents.data(), state.parents.size(), rows + i, i > 0 ? rows + i - 1 : nullptr);
+    step(state.walk, id, state.parents.data(), state.parents.size(), rows + i,
+         i > 0 ? rows + i - 1 : nullptr);
 }
 
 QList<HistoryItem> buildHistoryItems(const QList<Commit>& commits, const QList<GraphRow>& graph) {

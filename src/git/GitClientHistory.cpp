@@ -104,8 +104,8 @@ GitClient::History runAndBuildHistory(const QStringList& fullArguments, int limi
     HistoryReader reader(limit, preview);
     const OutputConsumer consume = [&reader](QByteArrayView bytes) { reader.read(bytes); };
     runProcessStreaming(GitClient::executable(), fullArguments, std::nullopt, std::nullopt,
-                        GitClient::environmentOverrides(), {0}, GitClient::removedVariables(), cancellation.get(),
-                        consume);
+                        GitClient::environmentOverrides(), {0}, GitClient::removedVariables(),
+                        cancellation.get(), consume);
     throwIfCancelled(cancellation.get());
     return reader.take();
 }
@@ -163,8 +163,8 @@ void GitClient::startHistoryAhead(const QString& directory, const QStringList& a
     load.relay = std::make_shared<PreviewRelay>();
     load.started.cancellation = std::make_shared<CancellationToken>();
     const HistoryPreview relay = [relay = load.relay](History first) { relay->deliver(std::move(first)); };
-    load.started.result = QtConcurrent::run(blockingPool(), runAndBuildHistory, load.fullArguments, load.limit,
-                                            load.started.cancellation, relay);
+    load.started.result = QtConcurrent::run(blockingPool(), runAndBuildHistory, load.fullArguments,
+                                            load.limit, load.started.cancellation, relay);
     const std::lock_guard lock(aheadMutex);
     loadAhead() = std::move(load);
 }
@@ -193,9 +193,9 @@ void GitClient::dropHistoryStartedAhead() {
         dropped->started.cancellation->cancel();
 }
 
-QCoro::Task<GitClient::History>
-GitClient::loadHistory(QStringList arguments, int limit, std::shared_ptr<CancellationToken> cancellation,
-                       HistoryPreview preview) const {
+QCoro::Task<GitClient::History> GitClient::loadHistory(QStringList arguments, int limit,
+                                                       std::shared_ptr<CancellationToken> cancellation,
+                                                       HistoryPreview preview) const {
     // Held by the frame: the caller's client need not outlive the load.
     const GitClient client = *this;
     limit = std::max(limit, 0);

@@ -83,7 +83,8 @@ void useUntranslatedMessages(Environment& environment) {
 
 // Reads up to `limit` bytes (all of it without a limit); sets *truncated when more was there.
 // Each piece read also goes to `consume` when given.
-QByteArray readOutput(int fd, std::optional<qsizetype> limit, bool* truncated, const OutputConsumer& consume) {
+QByteArray readOutput(int fd, std::optional<qsizetype> limit, bool* truncated,
+                      const OutputConsumer& consume) {
     if (!limit && !consume)
         return ChildProcess::readToEnd(fd);
     QByteArray data;

@@ -163,9 +163,10 @@ void AppState::startRestoringAhead() {
         return;
     // The last path is the work tree's root as git printed it, which is the folder the opened
     // model's loads run in; the first history load of a new model shows all refs.
-    GitClient::startHistoryAhead(last, RepositoryModel::historyArguments(SidebarSelection::history(),
-                                                                         RepositoryModel::defaultHistoryLimit),
-                                 RepositoryModel::defaultHistoryLimit);
+    GitClient::startHistoryAhead(
+        last,
+        RepositoryModel::historyArguments(SidebarSelection::history(), RepositoryModel::defaultHistoryLimit),
+        RepositoryModel::defaultHistoryLimit);
 }
 
 QCoro::Task<> AppState::restoreLastRepository() {

@@ -375,7 +375,9 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     const bool isRefScope = selection && selection->isRef();
     const QString scopeKey = isRefScope ? selection->refName : allRefsScopeKey;
 
-    const auto arguments = [&](bool withHead) { return historyArguments(selection, m_historyLimit, withHead); };
+    const auto arguments = [&](bool withHead) {
+        return historyArguments(selection, m_historyLimit, withHead);
+    };
 
     const quint64 generation = ++m_historyGeneration;
     // A load that this one replaces ends its git child now and frees what it read, so quick
@@ -665,7 +667,8 @@ QCoro::Task<> RepositoryModel::loadContentForSelection() {
         // A working-copy load already on its way that no operation has overtaken (the opening's,
         // when Working Copy is chosen while the repository opens) shows what this one would:
         // one git status, not two overlapping ones.
-        if (m_workingCopyLoadIsCurrent && m_workingCopyLoadEnded.isValid() && !m_workingCopyLoadEnded.isFinished()) {
+        if (m_workingCopyLoadIsCurrent && m_workingCopyLoadEnded.isValid() &&
+            !m_workingCopyLoadEnded.isFinished()) {
             const QFuture<void> running = m_workingCopyLoadEnded;
             co_await running;
             co_return;

@@ -518,7 +518,7 @@ private:
     std::shared_ptr<CancellationToken> m_historyCancellation; // of the newest history load
     QFuture<void> m_indexWorkEnded;   // finishes when the last file-by-file index write has ended
     QFuture<void> m_historyLoadEnded; // finishes when the history load that runs git has ended
-    QFuture<void> m_workingCopyLoadEnded; // finishes when the newest working-copy load has ended
+    QFuture<void> m_workingCopyLoadEnded;    // finishes when the newest working-copy load has ended
     bool m_workingCopyLoadIsCurrent = false; // no operation has begun since that load began
     quint64 m_pullRequestGeneration = 0;
     std::shared_ptr<PullRequestListRun> m_pullRequestListRun; // of the newest list load

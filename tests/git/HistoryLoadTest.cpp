@@ -192,7 +192,9 @@ TEST(HistoryLoadTest, ALogReadWhileGitWritesEqualsTheWholeOutputReadAtOnce) {
         const QList<HistoryItem> items = CommitGraph::buildHistoryItems(commits, graph);
 
         std::optional<GitClient::History> preview;
-        const GitClient::HistoryPreview onPreview = [&](GitClient::History first) { preview = std::move(first); };
+        const GitClient::HistoryPreview onPreview = [&](GitClient::History first) {
+            preview = std::move(first);
+        };
         const auto loaded = await(client.loadHistory(arguments, limit, {}, onPreview));
         EXPECT_EQ(loaded.isTruncated, cut);
         EXPECT_EQ(loaded.commits, commits);
