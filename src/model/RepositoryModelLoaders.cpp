@@ -1,0 +1,419 @@
+#include "git/GitParser.h"
+#include "github/GitHubAccountModel.h"
+#include "model/RepositoryModel.h"
+#include "platform/CancellationToken.h"
+#include "platform/FreedMemory.h"
+
+#include <QFileInfo>
+#include <QPromise>
+#include <QScopeGuard>
+#include <QtConcurrent>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Finishes its future when it goes out of scope, however the load ends.
+class LoadEnd {
+public:
+    LoadEnd() { m_promise.start(); }
+    ~LoadEnd() {
+        m_promise.finish();
+        // What the load read and the history it replaced are freed by now: give the pages back,
+        // so quick sweeps through many refs leave no lasting growth.
+        [[maybe_unused]] const QFuture<void> trimmed = QtConcurrent::run(blockingPool(), releaseFreedMemory);
+    }
+    LoadEnd(const LoadEnd&) = delete;
+    LoadEnd& operator=(const LoadEnd&) = delete;
+    QFuture<void> future() { return m_promise.future(); }
+
+private:
+    QPromise<void> m_promise;
+};
+
+// Passed explicitly: GCC 12 rejects a braced default argument inside a co_await expression.
+const QSet<int> onlyZero{0};
+// Exit codes of queries whose "no" is 1 (an unset config key, an unborn HEAD).
+const QSet<int> zeroOrOne{0, 1};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Loaders
+
+QCoro::Task<> RepositoryModel::loadRefs() {
+    auto self = shared_from_this();
+    std::optional<GitParser::Refs> refs;
+    try {
+        const QStringList gitArguments{
+            u"for-each-ref"_s, u"--format=%(HEAD)%09%(refname)%09%(upstream:short)%09%(upstream:track)"_s,
+            u"refs/heads"_s, u"refs/remotes"_s, u"refs/tags"_s};
+        const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        refs = GitParser::parseRefs(output);
+    } catch (...) {
+    }
+    setLocalBranches(refs ? refs->localBranches : QList<SidebarRef>{});
+    setRemoteBranches(refs ? refs->remoteBranches : QList<SidebarRef>{});
+    setTags(refs ? refs->tags : QList<SidebarRef>{});
+
+    // No listed branch is current: HEAD is detached, or names a branch without commits yet.
+    std::optional<QString> unborn;
+    if (!currentBranch()) {
+        try {
+            const QStringList gitArguments{u"symbolic-ref"_s, u"-q"_s, u"--short"_s, u"HEAD"_s};
+            const QString output = co_await m_git.run(gitArguments, std::nullopt, zeroOrOne);
+            if (const QString name = output.trimmed(); !name.isEmpty() && !currentBranch())
+                unborn = name;
+        } catch (...) {
+        }
+    }
+    setUnbornBranchName(unborn);
+
+    QStringList remotes;
+    try {
+        const QStringList gitArguments{u"remote"_s};
+        const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        remotes = output.split(u'\n', Qt::SkipEmptyParts);
+    } catch (...) {
+        remotes.clear();
+    }
+    setRemotes(remotes);
+}
+
+QStringList RepositoryModel::historyArguments(const std::optional<SidebarSelection>& selection, int limit,
+                                              bool withHead) {
+    QStringList args{u"log"_s, u"--date-order"_s, u"--decorate=full"_s};
+    args << GitParser::historyFormatArguments() << u"-n"_s << QString::number(limit + 1);
+    if (selection && selection->isRef()) {
+        args << u"--end-of-options"_s << selection->refName;
+    } else {
+        args << u"--branches"_s << u"--remotes"_s << u"--tags"_s;
+        if (withHead)
+            args << u"HEAD"_s;
+    }
+    args << u"--"_s;
+    return args;
+}
+
+QCoro::Task<> RepositoryModel::loadHistory() {
+    auto self = shared_from_this();
+    const std::optional<SidebarSelection> selection = m_sidebarSelection;
+    const bool isRefScope = selection && selection->isRef();
+    const QString scopeKey = isRefScope ? selection->refName : allRefsScopeKey;
+
+    const auto arguments = [&](bool withHead) {
+        return historyArguments(selection, m_historyLimit, withHead);
+    };
+
+    const quint64 generation = ++m_historyGeneration;
+    // A load that this one replaces ends its git child now and frees what it read, so quick
+    // steps through many refs never pile up git processes or their output.
+    if (m_historyCancellation)
+        m_historyCancellation->cancel();
+    const auto cancellation = std::make_shared<CancellationToken>();
+    m_historyCancellation = cancellation;
+    setIsLoadingHistory(true);
+
+    // One load runs git at a time: wait until the replaced one has let go of its child and its
+    // output. A load replaced while it waits starts nothing.
+    while (m_historyLoadEnded.isValid() && !m_historyLoadEnded.isFinished()) {
+        const QFuture<void> ended = m_historyLoadEnded;
+        co_await ended;
+        if (generation != m_historyGeneration)
+            co_return;
+    }
+    LoadEnd loadEnd;
+    m_historyLoadEnded = loadEnd.future();
+
+    // Into empty lists, the first rows show as soon as they are read; a reload over a shown
+    // history waits for the whole, so the list never shrinks meanwhile.
+    GitClient::HistoryPreview preview;
+    if (m_commits.isEmpty()) {
+        preview = [weak = weak_from_this(), generation](GitClient::History first) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak, generation, first = std::move(first)]() mutable {
+                    const auto model = weak.lock();
+                    if (!model || generation != model->m_historyGeneration || !model->m_isLoadingHistory ||
+                        !model->m_commits.isEmpty())
+                        return;
+                    model->m_historyPreview = std::move(first);
+                    emit model->historyPreviewChanged();
+                },
+                Qt::QueuedConnection);
+        };
+    }
+
+    std::optional<GitClient::History> history;
+    QString error;
+    try {
+        const QStringList logArguments = arguments(true);
+        // The launch may have started this very load already.
+        if (auto started = m_git.takeHistoryStartedAhead(logArguments, m_historyLimit, preview)) {
+            m_historyCancellation = started->cancellation;
+            const QFuture<GitClient::History> result = started->result;
+            history = co_await result;
+        } else {
+            history = co_await m_git.loadHistory(logArguments, m_historyLimit, cancellation, preview);
+        }
+    } catch (const std::exception& e) {
+        error = errorText(e);
+    }
+    if (generation != m_historyGeneration)
+        co_return;
+
+    // An unborn HEAD (no commit yet on the current branch) is an empty history, not an error.
+    if (!history && !isRefScope) {
+        bool headIsUnborn = false;
+        try {
+            const QStringList gitArguments{u"rev-parse"_s, u"-q"_s, u"--verify"_s, u"HEAD"_s};
+            const QString head = co_await m_git.run(gitArguments, std::nullopt, zeroOrOne);
+            headIsUnborn = head.trimmed().isEmpty();
+        } catch (...) {
+        }
+        if (headIsUnborn) {
+            try {
+                const QStringList logArguments = arguments(false);
+                history = co_await m_git.loadHistory(logArguments, m_historyLimit, cancellation);
+            } catch (const std::exception& e) {
+                error = errorText(e);
+            }
+        }
+    }
+
+    // A newer load of the history started meanwhile: its result is the one to show.
+    if (generation != m_historyGeneration)
+        co_return;
+    m_historyCancellation.reset();
+    // The whole history replaces the first rows; the views take it from the lists.
+    m_historyPreview.reset();
+
+    if (history) {
+        assignHistory(std::move(history->commits), std::move(history->graph), std::move(history->items));
+        setIsHistoryTruncated(history->isTruncated);
+        setMaxLaneCount(history->maxLaneCount);
+        setHistoryError(std::nullopt);
+    } else {
+        assignHistory({}, {}, {});
+        setHistoryError(error);
+    }
+    setLoadedScopeKey(scopeKey);
+
+    const bool selectedIsListed =
+        m_selectedCommitHash && std::any_of(m_commits.cbegin(), m_commits.cend(), [&](const Commit& commit) {
+            return commit.hash == *m_selectedCommitHash;
+        });
+    if (!selectedIsListed)
+        setSelectedCommitHash(m_commits.isEmpty() ? std::nullopt
+                                                  : std::optional<QString>(m_commits.first().hash));
+
+    setIsLoadingHistory(false);
+}
+
+QCoro::Task<> RepositoryModel::loadWorkingCopy() {
+    auto self = shared_from_this();
+    // Told when this load has ended, for a selection change that may wait for it (see
+    // loadContentForSelection).
+    QPromise<void> ended;
+    ended.start();
+    m_workingCopyLoadEnded = ended.future();
+    m_workingCopyLoadIsCurrent = true;
+    const auto finish = qScopeGuard([&ended] { ended.finish(); });
+    QList<WorkingCopyItem> items;
+    try {
+        const QStringList gitArguments{u"status"_s, u"--porcelain=v1"_s, u"-z"_s, u"--untracked-files=all"_s};
+        // Lossless: every operation on an item hands its path back to git byte for byte.
+        const QString output = co_await m_git.runPaths(gitArguments, std::nullopt, onlyZero);
+        items = GitParser::parseStatus(output);
+    } catch (...) {
+        items.clear();
+    }
+    setWorkingCopy(items);
+    ++m_workingCopyRevision;
+    emit workingCopyRevisionChanged();
+
+    if (!selectedWorkingCopyItem())
+        setSelectedWorkingCopyItemID(
+            m_workingCopy.isEmpty() ? std::nullopt : std::optional<QString>(m_workingCopy.first().id()));
+    co_await loadOperationState();
+}
+
+QCoro::Task<RepositoryModel::OperationFiles> RepositoryModel::readOperationFiles() {
+    auto self = shared_from_this();
+    OperationFiles files;
+    QString output;
+    try {
+        const QStringList gitArguments{
+            u"rev-parse"_s,   u"--git-path"_s,   u"MERGE_HEAD"_s, u"--git-path"_s,       u"rebase-merge"_s,
+            u"--git-path"_s,  u"rebase-apply"_s, u"--git-path"_s, u"CHERRY_PICK_HEAD"_s, u"--git-path"_s,
+            u"REVERT_HEAD"_s, u"--git-path"_s,   u"MERGE_MSG"_s};
+        output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+    } catch (...) {
+        co_return files;
+    }
+
+    QStringList paths = output.split(u'\n', Qt::SkipEmptyParts);
+    if (paths.size() != 6)
+        co_return files;
+    for (QString& path : paths)
+        if (!path.startsWith(u'/'))
+            path = QDir(m_url).filePath(path);
+
+    const auto exists = [&](int index) { return QFileInfo::exists(paths[index]); };
+    const bool mergeHead = exists(0), rebaseMerge = exists(1), rebaseApply = exists(2),
+               cherryPickHead = exists(3), revertHead = exists(4);
+
+    if (rebaseMerge || rebaseApply) {
+        files.state = RepositoryOperationState::Rebasing;
+        // git am keeps its session in rebase-apply as well, marked by this file.
+        files.isApplyingMailbox = !rebaseMerge && QFileInfo::exists(QDir(paths[2]).filePath(u"applying"_s));
+    } else if (mergeHead) {
+        files.state = RepositoryOperationState::Merging;
+    } else if (cherryPickHead) {
+        files.state = RepositoryOperationState::CherryPicking;
+    } else if (revertHead) {
+        files.state = RepositoryOperationState::Reverting;
+    }
+    if (exists(5))
+        files.mergeMessagePath = paths[5];
+    co_return files;
+}
+
+QCoro::Task<> RepositoryModel::loadOperationState() {
+    auto self = shared_from_this();
+    const OperationFiles files = co_await readOperationFiles();
+    const RepositoryOperationState state = files.state;
+
+    const bool prefill =
+        state != m_operationState &&
+        (state == RepositoryOperationState::Merging || state == RepositoryOperationState::CherryPicking) &&
+        m_commitSubject.isEmpty() && files.mergeMessagePath;
+    if (prefill) {
+        QFile file(*files.mergeMessagePath);
+        if (file.open(QIODevice::ReadOnly)) {
+            QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+            lines.removeIf([](const QString& line) { return line.startsWith(u'#'); });
+            setCommitSubject(lines.isEmpty() ? QString() : lines.first());
+            setCommitBody(lines.mid(1).join(u'\n').trimmed());
+            m_operationMessage = FilledMessage{m_commitSubject, m_commitBody};
+        }
+    }
+    // Aborted, or ended outside the program: the prepared message must not go out with the
+    // next, unrelated commit.
+    if (state == RepositoryOperationState::None)
+        takeBackFilledMessage(m_operationMessage);
+    setOperationState(state);
+}
+
+QCoro::Task<> RepositoryModel::loadStashes() {
+    auto self = shared_from_this();
+    QList<Stash> stashes;
+    try {
+        const QStringList gitArguments =
+            QStringList{u"stash"_s, u"list"_s} + GitParser::stashFormatArguments();
+        const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        stashes = GitParser::parseStashes(output);
+    } catch (...) {
+        stashes.clear();
+    }
+    setStashes(stashes);
+    const bool selectedIsListed =
+        m_selectedStashHash && std::any_of(m_stashes.cbegin(), m_stashes.cend(), [&](const Stash& stash) {
+            return stash.hash == *m_selectedStashHash;
+        });
+    if (!selectedIsListed)
+        setSelectedStashHash(m_stashes.isEmpty() ? std::nullopt
+                                                 : std::optional<QString>(m_stashes.first().hash));
+}
+
+QCoro::Task<> RepositoryModel::loadPullRequests() {
+    auto self = shared_from_this();
+    const quint64 generation = ++m_pullRequestGeneration;
+    setIsLoadingPullRequests(true);
+
+    std::optional<QList<PullRequest>> list;
+    QString error;
+    if (!m_gitHub) {
+        error = missingGitHubCLIMessage;
+    } else {
+        const QStringList arguments{
+            u"pr"_s,
+            u"list"_s,
+            u"--state"_s,
+            rawValue(m_pullRequestFilter),
+            u"--limit"_s,
+            u"100"_s,
+            u"--json"_s,
+            u"number,title,state,isDraft,author,headRefName,baseRefName,createdAt,updatedAt,url,labels,reviewDecision"_s};
+        try {
+            const QFuture<QList<PullRequest>> answer = pullRequestListAnswer(arguments);
+            list = co_await answer;
+        } catch (const std::exception& e) {
+            error = errorText(e);
+        }
+    }
+
+    // Only the newest list load shows its result (a slow load for an older filter loses).
+    if (generation != m_pullRequestGeneration)
+        co_return;
+    if (!list && GitHubAccountModel::isAuthenticationFailure(error))
+        emit gitHubAuthenticationFailed();
+
+    if (list) {
+        setPullRequests(*list);
+        setPullRequestError(std::nullopt);
+    } else {
+        setPullRequests({});
+        setPullRequestError(error);
+    }
+    const bool selectedIsListed =
+        m_selectedPullRequestNumber &&
+        std::any_of(m_pullRequests.cbegin(), m_pullRequests.cend(),
+                    [&](const PullRequest& pr) { return pr.number == *m_selectedPullRequestNumber; });
+    if (!selectedIsListed)
+        setSelectedPullRequestNumber(
+            m_pullRequests.isEmpty() ? std::nullopt : std::optional<qint64>(m_pullRequests.first().number));
+    setIsLoadingPullRequests(false);
+}
+
+QCoro::Task<> RepositoryModel::reloadAll() {
+    auto self = shared_from_this();
+    co_await loadRefs();
+    co_await loadHistory();
+    co_await loadWorkingCopy();
+    co_await loadStashes();
+}
+
+QCoro::Task<> RepositoryModel::loadContentForSelection() {
+    auto self = shared_from_this();
+    const std::optional<SidebarSelection> selection = m_sidebarSelection;
+    const auto kind = selection ? selection->kind : SidebarSelection::Kind::History;
+    switch (kind) {
+    case SidebarSelection::Kind::WorkingCopy:
+        // A working-copy load already on its way that no operation has overtaken (the opening's,
+        // when Working Copy is chosen while the repository opens) shows what this one would:
+        // one git status, not two overlapping ones.
+        if (m_workingCopyLoadIsCurrent && m_workingCopyLoadEnded.isValid() &&
+            !m_workingCopyLoadEnded.isFinished()) {
+            const QFuture<void> running = m_workingCopyLoadEnded;
+            co_await running;
+            co_return;
+        }
+        co_await loadWorkingCopy();
+        co_return;
+    case SidebarSelection::Kind::Stashes:
+        co_await loadStashes();
+        co_return;
+    case SidebarSelection::Kind::PullRequests:
+        co_await loadPullRequests();
+        co_return;
+    case SidebarSelection::Kind::History:
+    case SidebarSelection::Kind::Ref:
+        break;
+    }
+    const QString scopeKey = kind == SidebarSelection::Kind::Ref ? selection->refName : allRefsScopeKey;
+    if (m_loadedScopeKey && *m_loadedScopeKey == scopeKey)
+        co_return;
+    co_await loadHistory();
+}

@@ -1,0 +1,178 @@
+#include "model/FileWatcher.h"
+#include "model/OperationWork.h"
+#include "model/RepositoryModel.h"
+
+#include <QPromise>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Passed explicitly: GCC 12 rejects a braced default argument inside a co_await expression.
+const QSet<int> onlyZero{0};
+// Exit codes of queries whose "no" is 1 (an unset config key, an unborn HEAD).
+const QSet<int> zeroOrOne{0, 1};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Operation pattern and remote operations
+
+QCoro::Task<bool> RepositoryModel::performOperation(std::optional<QString> activityText, Reloads reloads,
+                                                    std::function<QCoro::Task<>()> work) {
+    auto self = shared_from_this();
+    if (activityText)
+        setActivity(activityText);
+    ++m_runningOperations;
+    // What a working-copy load now running will show may predate this operation's changes.
+    m_workingCopyLoadIsCurrent = false;
+
+    // The file-by-file index writes (stage, unstage, discard) take turns: git lets one process hold
+    // the index at a time, and a second quick click would otherwise fail on its lock.
+    std::optional<QPromise<void>> indexTurn;
+    if (reloads == Reloads::WorkingCopy) {
+        const QFuture<void> previous = m_indexWorkEnded;
+        indexTurn.emplace();
+        indexTurn->start();
+        m_indexWorkEnded = indexTurn->future();
+        if (previous.isValid() && !previous.isFinished())
+            co_await previous;
+    }
+
+    bool succeeded = true;
+    QString error;
+    try {
+        co_await work();
+    } catch (const std::exception& e) {
+        succeeded = false;
+        error = errorText(e);
+    }
+    if (indexTurn)
+        indexTurn->finish();
+    if (!succeeded)
+        setOperationError(error);
+
+    // Every change made before the reloads start is seen by them: the operation's own writes and
+    // outside ones alike. Only what the event stream reads after this mark is news afterwards.
+    const RepositoryChanges covered = reloads == Reloads::All           ? RepositoryChanges::All
+                                      : reloads == Reloads::WorkingCopy ? RepositoryChanges::WorkingCopy
+                                                                        : RepositoryChanges();
+    std::optional<quint64> mark;
+    if (!covered.isEmpty() && m_fileWatcher) {
+        const QFuture<quint64> marked = m_fileWatcher->mark();
+        mark = co_await marked;
+    }
+
+    switch (reloads) {
+    case Reloads::All:
+        co_await reloadAll();
+        break;
+    case Reloads::WorkingCopy:
+        co_await loadWorkingCopy();
+        break;
+    case Reloads::None:
+        break;
+    }
+
+    if (activityText)
+        setActivity(std::nullopt);
+    --m_runningOperations;
+    m_ignoreFileEventsUntil = Clock::now() + operationQuietPeriod;
+    if (mark && *mark >= m_coveredEpoch) {
+        m_coveredEpoch = *mark;
+        m_coveredChanges = covered;
+    }
+    if (m_runningOperations == 0)
+        takeDeferredChanges();
+    co_return succeeded;
+}
+
+QCoro::Task<> RepositoryModel::runGit(QStringList arguments, std::optional<QString> input) {
+    std::optional<QByteArray> bytes;
+    if (input)
+        bytes = input->toUtf8();
+    co_await m_git.run(std::move(arguments), std::move(bytes), onlyZero);
+}
+
+QStringList RepositoryModel::pushArguments(bool force) const {
+    const std::optional<SidebarRef> branch = currentBranch();
+    if (!branch)
+        throw GitError(u"You’re not on a branch. Check out a branch before pushing."_s);
+    QStringList arguments{u"push"_s};
+    if (force)
+        arguments << u"--force-with-lease"_s;
+    if (branch->upstream.isEmpty() || branch->isUpstreamGone) {
+        const std::optional<QString> remote = preferredRemote();
+        if (!remote)
+            throw GitError(u"This repository has no remotes to push to."_s);
+        // In full, so that a tag of the same name is not what gets pushed.
+        arguments << u"--set-upstream"_s << u"--end-of-options"_s << *remote << branch->ref.fullName;
+    }
+    return arguments;
+}
+
+// The work and the progress text are named values before each co_await: GCC 12 destroys a lambda
+// (or its std::function) built inside a co_await expression twice.
+
+QCoro::Task<> RepositoryModel::fetch() {
+    auto self = shared_from_this();
+    const std::optional<QString> text = u"Fetching…"_s;
+    const OperationWork work = [this]() -> QCoro::Task<> {
+        const QStringList gitArguments{u"fetch"_s, u"--all"_s, u"--prune"_s};
+        co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+    };
+    co_await performOperation(text, Reloads::All, work);
+}
+
+QCoro::Task<> RepositoryModel::pull(PullMode mode) {
+    auto self = shared_from_this();
+    const std::optional<QString> text = u"Pulling…"_s;
+    const OperationWork work = [this, mode]() -> QCoro::Task<> {
+        QStringList arguments{u"pull"_s};
+        switch (mode) {
+        case PullMode::Standard: {
+            const QStringList gitArguments{u"config"_s, u"--get"_s, u"pull.rebase"_s};
+            const QString configured = co_await m_git.run(gitArguments, std::nullopt, zeroOrOne);
+            if (configured.trimmed().isEmpty())
+                arguments << u"--no-rebase"_s;
+            break;
+        }
+        case PullMode::Merge:
+            arguments << u"--no-rebase"_s;
+            break;
+        case PullMode::Rebase:
+            arguments << u"--rebase"_s;
+            break;
+        case PullMode::FastForwardOnly:
+            arguments << u"--ff-only"_s;
+            break;
+        }
+        co_await m_git.run(arguments, std::nullopt, onlyZero);
+    };
+    co_await performOperation(text, Reloads::All, work);
+}
+
+QCoro::Task<> RepositoryModel::push(bool force) {
+    auto self = shared_from_this();
+    const std::optional<QString> text = force ? u"Force pushing…"_s : u"Pushing…"_s;
+    const OperationWork work = [this, force]() -> QCoro::Task<> {
+        // Computed inside the work, so that its refusal is reported like a failed push.
+        const QStringList gitArguments = pushArguments(force);
+        co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+    };
+    co_await performOperation(text, Reloads::All, work);
+}
+
+QCoro::Task<> RepositoryModel::pushTags() {
+    auto self = shared_from_this();
+    const std::optional<QString> text = u"Pushing tags…"_s;
+    const OperationWork work = [this]() -> QCoro::Task<> {
+        const std::optional<QString> remote = preferredRemote();
+        if (!remote)
+            throw GitError(u"This repository has no remotes to push to."_s);
+        const QStringList gitArguments{u"push"_s, u"--tags"_s, u"--end-of-options"_s, *remote};
+        co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+    };
+    co_await performOperation(text, Reloads::All, work);
+}
