@@ -44,6 +44,22 @@ QStringList historyArguments(int limit) {
     return arguments;
 }
 
+bool generateHistory(const QString& folder, const SyntheticHistoryShape& shape) {
+    QElapsedTimer made;
+    made.start();
+    try {
+        const SyntheticHistoryStats stats = writeSyntheticHistory(folder, shape);
+        std::printf("repository: generated in %.1f s: %d commits, %d merges, %d branches, %d remote "
+                    "branches, %d tags\n",
+                    made.elapsed() / 1000.0, stats.commits, stats.merges, stats.branches,
+                    stats.remoteBranches, stats.tags);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
+}
+
 std::optional<QString> repositoryToMeasure(const std::optional<QString>& given,
                                            const QTemporaryDir& scratch) {
     if (given) {
@@ -54,18 +70,8 @@ std::optional<QString> repositoryToMeasure(const std::optional<QString>& given,
         std::fprintf(stderr, "cannot create a temporary folder\n");
         return std::nullopt;
     }
-    QElapsedTimer made;
-    made.start();
-    try {
-        const SyntheticHistoryStats stats = writeSyntheticHistory(scratch.path());
-        std::printf("repository: generated in %.1f s: %d commits, %d merges, %d branches, %d remote "
-                    "branches, %d tags\n",
-                    made.elapsed() / 1000.0, stats.commits, stats.merges, stats.branches,
-                    stats.remoteBranches, stats.tags);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    if (!generateHistory(scratch.path()))
         return std::nullopt;
-    }
     return scratch.path();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SyntheticHistory.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,10 @@ bool git(const QString& directory, const QStringList& arguments, const QByteArra
 
 // The history loader's command over all refs: its limit and one more, to see a cut.
 QStringList historyArguments(int limit);
+
+// Writes a generated history of that shape into the folder and says what it holds; false (after
+// saying why) when it cannot be made.
+bool generateHistory(const QString& folder, const SyntheticHistoryShape& shape = {});
 
 // The repository given, or else a generated history in the scratch folder; none (after saying
 // why) when it cannot be made. Prints which one is measured.

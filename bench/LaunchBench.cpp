@@ -163,21 +163,11 @@ int launchBench(const QStringList& arguments) {
     if (!repository) {
         const QString folder = scratch.filePath(QStringLiteral("history"));
         QDir().mkpath(folder);
-        QElapsedTimer made;
-        made.start();
-        try {
-            SyntheticHistoryShape shape;
-            shape.commits = 80000;
-            shape.tags = 1000;
-            const SyntheticHistoryStats stats = writeSyntheticHistory(folder, shape);
-            std::printf("repository: generated in %.1f s: %d commits, %d merges, %d branches, %d remote "
-                        "branches, %d tags\n",
-                        made.elapsed() / 1000.0, stats.commits, stats.merges, stats.branches,
-                        stats.remoteBranches, stats.tags);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
+        SyntheticHistoryShape shape;
+        shape.commits = 80000;
+        shape.tags = 1000;
+        if (!generateHistory(folder, shape))
             return 1;
-        }
         // A checked-out work tree, as a user's repository has.
         if (!git(folder, {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard")})) {
             std::fprintf(stderr, "cannot check the history out\n");

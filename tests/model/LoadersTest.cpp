@@ -12,6 +12,16 @@
 
 namespace {
 
+// Leaves the repository in a merge of "side" into main that stopped on a conflict in a.txt.
+void startConflictedMerge(TempRepo& repo) {
+    repo.commitFile(QStringLiteral("a.txt"), "base\n", QStringLiteral("base"));
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
+    repo.commitFile(QStringLiteral("a.txt"), "side\n", QStringLiteral("side"));
+    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+    repo.commitFile(QStringLiteral("a.txt"), "main\n", QStringLiteral("main"));
+    repo.gitStatus({QStringLiteral("merge"), QStringLiteral("side")});
+}
+
 QStringList hashes(const QList<Commit>& commits) {
     QStringList result;
     for (const Commit& commit : commits)
@@ -278,12 +288,7 @@ TEST(RepositoryModelLoaders, StashesKeepTheSelectionWhileListed) {
 
 TEST(RepositoryModelLoaders, AConflictedMergePrefillsAnEmptyComposer) {
     TempRepo repo;
-    repo.commitFile(QStringLiteral("a.txt"), "base\n", QStringLiteral("base"));
-    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
-    repo.commitFile(QStringLiteral("a.txt"), "side\n", QStringLiteral("side"));
-    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
-    repo.commitFile(QStringLiteral("a.txt"), "main\n", QStringLiteral("main"));
-    repo.gitStatus({QStringLiteral("merge"), QStringLiteral("side")});
+    startConflictedMerge(repo);
 
     const auto typed = makeModel(repo);
     typed->setCommitSubject(QStringLiteral("my own words"));
@@ -319,12 +324,7 @@ TEST(RepositoryModelLoaders, AnEndedMergeTakesBackItsPreparedMessage) {
     for (const bool edited : {false, true}) {
         SCOPED_TRACE(edited ? "subject edited, aborted outside" : "untouched, aborted here");
         TempRepo repo;
-        repo.commitFile(QStringLiteral("a.txt"), "base\n", QStringLiteral("base"));
-        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
-        repo.commitFile(QStringLiteral("a.txt"), "side\n", QStringLiteral("side"));
-        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
-        repo.commitFile(QStringLiteral("a.txt"), "main\n", QStringLiteral("main"));
-        repo.gitStatus({QStringLiteral("merge"), QStringLiteral("side")});
+        startConflictedMerge(repo);
         QFile message(repo.filePath(QStringLiteral(".git/MERGE_MSG")));
         ASSERT_TRUE(message.open(QIODevice::WriteOnly | QIODevice::Truncate));
         message.write("Merge branch 'side'\n\nPrepared body\n");
