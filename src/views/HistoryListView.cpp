@@ -170,7 +170,11 @@ HistoryListView::HistoryListView(std::shared_ptr<RepositoryModel> model, QWidget
     updateContentState();
 }
 
-HistoryListView::~HistoryListView() = default;
+HistoryListView::~HistoryListView() {
+    // The list loses its focus while the children are torn down, after this view's members are
+    // gone: its signals must no longer reach them.
+    disconnect(m_list, nullptr, this, nullptr);
+}
 
 QString HistoryListView::scopeTitleText(const std::optional<SidebarSelection>& selection) {
     if (selection && selection->isRef()) {
