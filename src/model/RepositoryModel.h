@@ -521,6 +521,8 @@ private:
     QFuture<void> m_workingCopyLoadEnded;    // finishes when the newest working-copy load has ended
     bool m_workingCopyLoadIsCurrent = false; // no operation has begun since that load began
     quint64 m_pullRequestGeneration = 0;
+    quint64 m_workingCopyGeneration = 0;
+    quint64 m_stashGeneration = 0;
     std::shared_ptr<PullRequestListRun> m_pullRequestListRun; // of the newest list load
     quint64 m_amendMessageGeneration = 0;
 };

@@ -220,6 +220,7 @@ QCoro::Task<> RepositoryModel::loadWorkingCopy() {
     m_workingCopyLoadEnded = ended.future();
     m_workingCopyLoadIsCurrent = true;
     const auto finish = qScopeGuard([&ended] { ended.finish(); });
+    const quint64 generation = ++m_workingCopyGeneration;
     QList<WorkingCopyItem> items;
     try {
         const QStringList gitArguments{u"status"_s, u"--porcelain=v1"_s, u"-z"_s, u"--untracked-files=all"_s};
@@ -229,6 +230,9 @@ QCoro::Task<> RepositoryModel::loadWorkingCopy() {
     } catch (...) {
         items.clear();
     }
+    // A status read before a newer load's would show changes that are gone.
+    if (generation != m_workingCopyGeneration)
+        co_return;
     setWorkingCopy(items);
     ++m_workingCopyRevision;
     emit workingCopyRevisionChanged();
@@ -308,6 +312,7 @@ QCoro::Task<> RepositoryModel::loadOperationState() {
 
 QCoro::Task<> RepositoryModel::loadStashes() {
     auto self = shared_from_this();
+    const quint64 generation = ++m_stashGeneration;
     QList<Stash> stashes;
     try {
         const QStringList gitArguments =
@@ -317,6 +322,9 @@ QCoro::Task<> RepositoryModel::loadStashes() {
     } catch (...) {
         stashes.clear();
     }
+    // An older list that arrives late would bring back a stash dropped since.
+    if (generation != m_stashGeneration)
+        co_return;
     setStashes(stashes);
     const bool selectedIsListed =
         m_selectedStashHash && std::any_of(m_stashes.cbegin(), m_stashes.cend(), [&](const Stash& stash) {
