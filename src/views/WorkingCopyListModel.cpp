@@ -105,10 +105,14 @@ constexpr int lookAhead = 16;
 constexpr int maxSteps = 64;
 } // namespace
 
-// How many insertions and removals the walk below takes, counted without applying any; more
-// than maxSteps is reported as maxSteps + 1.
-int WorkingCopyListModel::stepsBetween(const QList<Row>& from, const QList<Row>& to) {
-    int steps = 0;
+// Walks the old and the new rows side by side. Where they part, a short look ahead tells an
+// inserted run (the old row comes again a little later in the new list) from a removed one (the
+// new row comes a little later in the old list); neither means the old row is replaced. A stage,
+// unstage, discard or edit elsewhere is a handful of such steps; none are given when there would
+// be more than maxSteps.
+std::optional<QList<WorkingCopyListModel::Step>> WorkingCopyListModel::stepsBetween(const QList<Row>& from,
+                                                                                    const QList<Row>& to) {
+    QList<Step> steps;
     qsizetype i = 0, j = 0;
     while (i < from.size() || j < to.size()) {
         if (i < from.size() && j < to.size() && from[i].isSameRow(to[j])) {
@@ -116,22 +120,25 @@ int WorkingCopyListModel::stepsBetween(const QList<Row>& from, const QList<Row>&
             ++j;
             continue;
         }
-        if (++steps > maxSteps)
-            return steps;
-        if (i >= from.size()) {
-            j = to.size();
-            continue;
-        }
+        if (steps.size() == maxSteps)
+            return std::nullopt;
+        // Inserted: the old row is found a little further on in the new list (or the old list ended).
         qsizetype inserted = 0;
-        for (qsizetype d = 1; d <= lookAhead && j + d < to.size(); ++d)
-            if (from[i].isSameRow(to[j + d])) {
-                inserted = d;
-                break;
-            }
+        if (i >= from.size()) {
+            inserted = to.size() - j;
+        } else {
+            for (qsizetype d = 1; d <= lookAhead && j + d < to.size(); ++d)
+                if (from[i].isSameRow(to[j + d])) {
+                    inserted = d;
+                    break;
+                }
+        }
         if (inserted > 0) {
+            steps.append({j, inserted, 0});
             j += inserted;
             continue;
         }
+        // Removed: the new row is found a little further on in the old list (or the new list ended).
         qsizetype removed = 0;
         if (j >= to.size()) {
             removed = from.size() - i;
@@ -142,7 +149,10 @@ int WorkingCopyListModel::stepsBetween(const QList<Row>& from, const QList<Row>&
                     break;
                 }
         }
-        i += removed == 0 ? 1 : removed;
+        if (removed == 0)
+            removed = 1;
+        steps.append({j, 0, removed});
+        i += removed;
     }
     return steps;
 }
@@ -172,17 +182,14 @@ void WorkingCopyListModel::replaceMiddle(QList<Row> rows) {
     }
 }
 
-// Walks the old and the new rows side by side. Where they part, a short look ahead tells an
-// inserted run (the old row comes again a little later in the new list) from a removed one (the
-// new row comes a little later in the old list); rows that stay but changed (a new status) are
-// marked changed. A stage, unstage, discard or edit elsewhere is a handful of such steps. When
-// the lists differ more than that, the walk is not taken at all (see replaceMiddle).
+// Applies the walk's steps; rows that stay but changed (a new status) are marked changed. When
+// the lists differ more than the walk takes, it is not applied at all (see replaceMiddle).
 void WorkingCopyListModel::applyChanges(QList<Row> rows) {
-    if (stepsBetween(m_rows, rows) > maxSteps) {
+    const std::optional<QList<Step>> steps = stepsBetween(m_rows, rows);
+    if (!steps) {
         replaceMiddle(std::move(rows));
         return;
     }
-    int steps = 0;
     qsizetype row = 0;          // m_rows[0, row) already equal rows[0, row)
     qsizetype changedFrom = -1; // start of a run of rows that stayed but changed
     auto flushChanged = [&] {
@@ -190,8 +197,9 @@ void WorkingCopyListModel::applyChanges(QList<Row> rows) {
             emit dataChanged(index(int(changedFrom)), index(int(row - 1)));
         changedFrom = -1;
     };
-    while (row < rows.size() || row < m_rows.size()) {
-        if (row < rows.size() && row < m_rows.size() && m_rows[row].isSameRow(rows[row])) {
+    // Up to end the rows are the same rows in both lists.
+    auto keepUpTo = [&](qsizetype end) {
+        for (; row < end; ++row) {
             if (!(m_rows[row] == rows[row])) {
                 m_rows[row] = rows[row];
                 if (changedFrom < 0)
@@ -199,50 +207,25 @@ void WorkingCopyListModel::applyChanges(QList<Row> rows) {
             } else {
                 flushChanged();
             }
-            ++row;
-            continue;
         }
         flushChanged();
-        ++steps;
-        // Inserted: the old row is found a little further on in the new list (or the old list ended).
-        qsizetype inserted = 0;
-        if (row >= m_rows.size()) {
-            inserted = rows.size() - row;
-        } else {
-            for (qsizetype d = 1; d <= lookAhead && row + d < rows.size(); ++d)
-                if (m_rows[row].isSameRow(rows[row + d])) {
-                    inserted = d;
-                    break;
-                }
-        }
-        if (inserted > 0) {
-            beginInsertRows(QModelIndex(), int(row), int(row + inserted - 1));
-            m_rows.insert(row, inserted, Row());
-            for (qsizetype k = row; k < row + inserted; ++k)
+    };
+    for (const Step& step : *steps) {
+        keepUpTo(step.at);
+        if (step.inserted > 0) {
+            beginInsertRows(QModelIndex(), int(row), int(row + step.inserted - 1));
+            m_rows.insert(row, step.inserted, Row());
+            for (qsizetype k = row; k < row + step.inserted; ++k)
                 m_rows[k] = rows[k];
             endInsertRows();
-            row += inserted;
-            continue;
-        }
-        // Removed: the new row is found a little further on in the old list (or the new list ended).
-        qsizetype removed = 0;
-        if (row >= rows.size()) {
-            removed = m_rows.size() - row;
+            row += step.inserted;
         } else {
-            for (qsizetype d = 1; d <= lookAhead && row + d < m_rows.size(); ++d)
-                if (m_rows[row + d].isSameRow(rows[row])) {
-                    removed = d;
-                    break;
-                }
+            beginRemoveRows(QModelIndex(), int(row), int(row + step.removed - 1));
+            m_rows.remove(row, step.removed);
+            endRemoveRows();
         }
-        // Neither: the old row is replaced by the new one.
-        if (removed == 0)
-            removed = 1;
-        beginRemoveRows(QModelIndex(), int(row), int(row + removed - 1));
-        m_rows.remove(row, removed);
-        endRemoveRows();
     }
-    flushChanged();
+    keepUpTo(rows.size());
 }
 
 bool WorkingCopyListModel::isSection(int row) const {

@@ -70,9 +70,15 @@ private:
         bool isSameRow(const Row& other) const;
         bool operator==(const Row&) const = default;
     };
+    // Rows inserted or removed at a row of the new list.
+    struct Step {
+        qsizetype at = 0;
+        qsizetype inserted = 0;
+        qsizetype removed = 0;
+    };
     static QList<Row> rowsFor(const QList<WorkingCopyItem>& items);
     void applyChanges(QList<Row> rows);
-    static int stepsBetween(const QList<Row>& from, const QList<Row>& to);
+    static std::optional<QList<Step>> stepsBetween(const QList<Row>& from, const QList<Row>& to);
     void replaceMiddle(QList<Row> rows);
 
     QList<Row> m_rows;
