@@ -384,8 +384,9 @@ TEST(WorkingCopyListViewTest, DoubleClickOnACheckboxStagesOnlyThatFile) {
         f.open();
         const QPoint box = f.checkboxCentre("untracked-c.txt");
         f.clickCheckbox("untracked-c.txt");
-        if (reloadFirst)
+        if (reloadFirst) {
             ASSERT_TRUE(waitUntil([&] { return f.isListed("staged-c.txt"); }));
+        }
         f.secondClickAt(box);
         EXPECT_EQ(f.stagedPaths(), QStringList{"c.txt"});
         EXPECT_TRUE(f.isListed("staged-c.txt"));
