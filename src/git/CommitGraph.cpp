@@ -4,11 +4,7 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
 namespace CommitGraph {
@@ -138,8 +134,8 @@ struct Walk {
     bool lanesChanged = true;
 };
 
-// Moves the walk past one commit. With a row, also writes the commit's row; previous is the row
-// above it when that one was written by the same walk (its lane list can then be shared).
+// Moves the walk past one commit and writes the commit's row; previous is the row above it
+// (its lane list can then be shared).
 void step(Walk& walk, int id, const int* parents, size_t parentCount, GraphRow* row,
           const GraphRow* previous) {
     std::vector<int>& lanes = walk.lanes;
@@ -159,36 +155,25 @@ void step(Walk& walk, int id, const int* parents, size_t parentCount, GraphRow* 
     // At most one piece per slot from above and one per parent. The row's list is sized for that
     // and written in place, then cut to what was written.
     const qsizetype laneCount = qsizetype(lanes.size());
-    GraphSegment* first = nullptr;
-    GraphSegment* out = nullptr;
-    if (row) {
-        row->nodeLane = int(k);
-        row->nodeColor = nodeColor;
-        row->segments.resize(laneCount + qsizetype(parentCount));
-        first = out = row->segments.data();
-    }
+    row->nodeLane = int(k);
+    row->nodeColor = nodeColor;
+    row->segments.resize(laneCount + qsizetype(parentCount));
+    GraphSegment* const first = row->segments.data();
+    GraphSegment* out = first;
 
     // Lines from above: lanes waiting for another commit pass through; every lane waiting for
     // this one bends into the node, and all but the node's own lane end there. (No lane left of
-    // the node's waits for it.) Without a row, only those lanes need finding.
-    if (!row) {
-        for (auto it = std::find(lanes.begin() + k + 1, lanes.end(), id); it != lanes.end();
-             it = std::find(it + 1, lanes.end(), id)) {
-            *it = freeSlot;
-            walk.lanesChanged = true;
-        }
-    }
-    for (qsizetype l = 0; row && l < laneCount; ++l) {
+    // the node's waits for it.)
+    for (qsizetype l = 0; l < laneCount; ++l) {
         const int waitsFor = lanes[size_t(l)];
         if (waitsFor == freeSlot)
             continue;
         widest = std::max(widest, int(l));
         if (l < k || waitsFor != id) {
-            if (row)
-                *out++ = segment(l, Anchor::Top, l, Anchor::Bottom, colors[size_t(l)]);
+            *out++ = segment(l, Anchor::Top, l, Anchor::Bottom, colors[size_t(l)]);
             continue;
         }
-        if (row && !(isNew && l == k))
+        if (!(isNew && l == k))
             *out++ = segment(l, Anchor::Top, k, Anchor::Middle, colors[size_t(l)]);
         if (l != k) {
             lanes[size_t(l)] = freeSlot;
@@ -203,8 +188,7 @@ void step(Walk& walk, int id, const int* parents, size_t parentCount, GraphRow* 
         walk.lanesChanged = true;
     } else {
         lanes[size_t(k)] = parents[0];
-        if (row)
-            *out++ = segment(k, Anchor::Middle, k, Anchor::Bottom, nodeColor);
+        *out++ = segment(k, Anchor::Middle, k, Anchor::Bottom, nodeColor);
         for (size_t p = 1; p < parentCount; ++p) {
             qsizetype m = laneWaitingFor(lanes, parents[p]);
             if (m < 0) {
@@ -214,8 +198,7 @@ void step(Walk& walk, int id, const int* parents, size_t parentCount, GraphRow* 
                 walk.lanesChanged = true;
             }
             widest = std::max(widest, int(m));
-            if (row)
-                *out++ = segment(k, Anchor::Middle, m, Anchor::Bottom, colors[size_t(m)]);
+            *out++ = segment(k, Anchor::Middle, m, Anchor::Bottom, colors[size_t(m)]);
         }
     }
 
@@ -224,8 +207,6 @@ void step(Walk& walk, int id, const int* parents, size_t parentCount, GraphRow* 
         lanes.pop_back();
         colors.pop_back();
     }
-    if (!row)
-        return;
     row->segments.resize(out - first);
     row->laneCount = widest + 1;
 
@@ -245,80 +226,7 @@ void step(Walk& walk, int id, const int* parents, size_t parentCount, GraphRow* 
     walk.lanesChanged = false;
 }
 
-// The rows are written in parts of about this many line pieces, at most maxParts of them.
-constexpr qint64 piecesPerPart = 40'000;
-constexpr qsizetype maxParts = 32;
 } // namespace
-
-QList<GraphRow> layout(const QList<Commit>& commits) {
-    const qsizetype n = commits.size();
-    // Every hash as a number, the parents of commit i at parents[parentStart[i]..parentStart[i+1]).
-    HashIds ids(n + 64);
-    std::vector<int> commitIds, parents, parentStart;
-    commitIds.reserve(size_t(n));
-    parentStart.reserve(size_t(n) + 1);
-    parents.reserve(size_t(n) + size_t(n) / 4);
-    for (const Commit& commit : commits) {
-        commitIds.push_back(ids(commit.hash));
-        parentStart.push_back(int(parents.size()));
-        for (const QString& parent : commit.parents)
-            parents.push_back(ids(parent));
-    }
-    parentStart.push_back(int(parents.size()));
-    auto stepTo = [&](Walk& walk, qsizetype i, GraphRow* row, const GraphRow* previous) {
-        const int from = parentStart[size_t(i)];
-        step(walk, commitIds[size_t(i)], parents.data() + from, size_t(parentStart[size_t(i) + 1] - from),
-             row, previous);
-    };
-
-    // The lanes only depend on the rows above, and writing the rows' lists is most of the work
-    // in a wide graph. So a first walk without rows notes the lanes at a few dozen points and
-    // how many pieces lie above each; the rows are then written in parts of about equal work,
-    // side by side, each part from the lanes noted at its top.
-    std::vector<Walk> starts(1);
-    std::vector<qsizetype> partStart{0};
-    if (QThread::idealThreadCount() > 1 && n >= 2 * maxParts) {
-        std::vector<Walk> noted;
-        std::vector<qsizetype> notedAt;
-        std::vector<qint64> piecesAbove;
-        Walk walk;
-        qint64 pieces = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            if (i > 0 && i % (n / maxParts) == 0) {
-                noted.push_back(walk);
-                notedAt.push_back(i);
-                piecesAbove.push_back(pieces);
-            }
-            pieces += qint64(walk.lanes.size()) + 1;
-            stepTo(walk, i, nullptr, nullptr);
-        }
-        const qint64 parts = std::clamp<qint64>(pieces / piecesPerPart, 1, maxParts);
-        for (size_t point = 0; point < noted.size() && qint64(starts.size()) < parts; ++point) {
-            if (piecesAbove[point] * parts >= pieces * qint64(starts.size())) {
-                starts.push_back(std::move(noted[point]));
-                partStart.push_back(notedAt[point]);
-            }
-        }
-    }
-    partStart.push_back(n);
-
-    QList<GraphRow> rows(n);
-    GraphRow* const out = rows.data();
-    auto writePart = [&](size_t part) {
-        Walk walk = std::move(starts[part]);
-        for (qsizetype i = partStart[part]; i < partStart[part + 1]; ++i)
-            stepTo(walk, i, out + i, i > partStart[part] ? out + i - 1 : nullptr);
-    };
-    if (starts.size() == 1) {
-        writePart(0);
-        return rows;
-    }
-    // The calling thread takes parts too, so this ends even when the pool has no thread free.
-    std::vector<size_t> parts(starts.size());
-    std::iota(parts.begin(), parts.end(), size_t(0));
-    QtConcurrent::blockingMap(QThreadPool::globalInstance(), parts, writePart);
-    return rows;
-}
 
 struct LayoutBuilder::State {
     HashIds ids{1024};
@@ -342,6 +250,13 @@ void LayoutBuilder::append(const Commit& commit) {
     GraphRow* const rows = m_rows.data();
     step(state.walk, id, state.parents.data(), state.parents.size(), rows + i,
          i > 0 ? rows + i - 1 : nullptr);
+}
+
+QList<GraphRow> layout(const QList<Commit>& commits) {
+    LayoutBuilder builder;
+    for (const Commit& commit : commits)
+        builder.append(commit);
+    return builder.takeRows();
 }
 
 QList<HistoryItem> buildHistoryItems(const QList<Commit>& commits, const QList<GraphRow>& graph) {

@@ -15,11 +15,10 @@ namespace CommitGraph {
 using LaneSlots = QList<std::optional<QString>>;
 
 // One graph row per commit, in the commits' order (newest first, as `git log --date-order`
-// prints them). Reads only each commit's hash and parents. A wide graph's rows are written in
-// parts on the global thread pool as well as on the calling thread.
+// prints them). Reads only each commit's hash and parents.
 QList<GraphRow> layout(const QList<Commit>& commits);
 
-// The same rows as layout(), one commit at a time, for a history read while it arrives. The
+// The rows of layout() one commit at a time, for a history read while it arrives. The
 // commits handed in must stay alive and unchanged while the builder lives (it keeps views of
 // their hashes).
 class LayoutBuilder {

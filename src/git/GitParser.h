@@ -32,8 +32,7 @@ QStringList stashFormatArguments();
 
 // ---- log, refs, status, stashes ----
 
-// Records of 11 NUL-terminated fields (see Commit::fromLogRecord). A long log is read in parts on
-// the global thread pool as well as on the calling thread.
+// Records of 11 NUL-terminated fields (see Commit::fromLogRecord).
 QList<Commit> parseLog(QStringView text);
 // A %D list with full ref names ("HEAD -> refs/heads/main, tag: refs/tags/v1"), sorted by kind.
 QList<GitRef> parseDecorations(QStringView text);

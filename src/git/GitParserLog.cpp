@@ -3,14 +3,8 @@
 #include "platform/Collation.h"
 
 #include <QLocale>
-#include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <numeric>
-#include <vector>
 
 using namespace GitParser::detail;
 
@@ -66,7 +60,6 @@ private:
     QHash<QStringView, QString> m_names;
 };
 
-constexpr int historyFieldCount = historyRecordFieldCount;
 constexpr int commitFieldCount = 12;
 constexpr int stashFieldCount = 4;
 
@@ -159,64 +152,15 @@ bool isObjectName(QStringView text) {
     return misfits == 0;
 }
 
-namespace {
-QList<Commit> parseLogRecords(QStringView text) {
+QList<Commit> parseLog(QStringView text) {
     QList<Commit> commits;
     // A history record is at least ~150 characters; reserving avoids regrowing a 5,000-entry list.
     commits.reserve(text.size() / 160 + 1);
     NameTable names;
-    forEachRecord<historyFieldCount>(text, [&](const QStringView* fields) {
-        if (auto commit = readLogFields(fields, historyFieldCount, &names))
+    forEachRecord<historyRecordFieldCount>(text, [&](const QStringView* fields) {
+        if (auto commit = readLogFields(fields, historyRecordFieldCount, &names))
             commits.append(std::move(*commit));
     });
-    return commits;
-}
-
-// A long log is read in parts of at least this many characters, at most maxLogParts of them.
-constexpr qsizetype charactersPerPart = 150'000;
-constexpr qsizetype maxLogParts = 8;
-} // namespace
-
-QList<Commit> parseLog(QStringView text) {
-    const qsizetype parts = std::min(text.size() / charactersPerPart, maxLogParts);
-    if (parts < 2 || QThread::idealThreadCount() < 2)
-        return parseLogRecords(text);
-
-    // Records have a fixed number of fields, so counting terminators from the start finds where
-    // each one ends; guessing a record's start from the text nearby could be fooled by what a
-    // commit says. Each part ends at the first record end past its share of the text.
-    std::vector<QStringView> pieces;
-    qsizetype begin = 0, from = 0;
-    int fields = 0;
-    while (qsizetype(pieces.size()) < parts - 1) {
-        const qsizetype end = text.indexOf(fieldTerminator, from);
-        if (end < 0)
-            break;
-        from = end + 1;
-        if (++fields == historyFieldCount) {
-            fields = 0;
-            if (from >= text.size() * qsizetype(pieces.size() + 1) / parts) {
-                pieces.push_back(text.sliced(begin, from - begin));
-                begin = from;
-            }
-        }
-    }
-    pieces.push_back(text.sliced(begin));
-
-    std::vector<QList<Commit>> read(pieces.size());
-    std::vector<size_t> order(pieces.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    // The calling thread reads parts too, so this ends even when the pool has no thread free.
-    QtConcurrent::blockingMap(QThreadPool::globalInstance(), order,
-                              [&](size_t part) { read[part] = parseLogRecords(pieces[part]); });
-
-    qsizetype total = 0;
-    for (const QList<Commit>& part : read)
-        total += part.size();
-    QList<Commit> commits = std::move(read[0]);
-    commits.reserve(total);
-    for (size_t part = 1; part < read.size(); ++part)
-        std::move(read[part].begin(), read[part].end(), std::back_inserter(commits));
     return commits;
 }
 
@@ -379,7 +323,7 @@ QList<Stash> parseStashes(QStringView text) {
 
 namespace {
 std::optional<Commit> readLogFields(const QStringView* fields, int count, NameTable* names) {
-    if (count < historyFieldCount || !isObjectName(fields[0]) || !isParentList(fields[1]) ||
+    if (count < historyRecordFieldCount || !isObjectName(fields[0]) || !isParentList(fields[1]) ||
         !isObjectName(fields[9]))
         return std::nullopt;
 

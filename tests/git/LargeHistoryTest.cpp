@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-// Long logs and wide graphs are read and laid out in parts side by side; these check that the
-// parts join up exactly, on inputs large enough to be split.
+// Long logs and wide graphs, the size of a large real history: read and laid out exactly.
 
 namespace {
 
@@ -41,7 +40,7 @@ QList<Commit> wideHistory(int count, int branches) {
         commit.committerEmail = QStringLiteral("c%1@example.com").arg(n % 5);
         commit.committerDate = QDateTime::fromSecsSinceEpoch(seconds + 30, Qt::UTC);
         commit.treeHash = hashOf(1'000'000 + n);
-        // Subjects of varied length, so the parts' borders fall anywhere inside records.
+        // Subjects of varied length, so records of every size follow each other.
         commit.subject = QStringLiteral("change %1: ").arg(n) + QString((n * 37) % 180, QLatin1Char('x'));
         oldestFirst << commit;
         tips[line] = n;
@@ -65,7 +64,7 @@ QString logText(const QList<Commit>& commits) {
 TEST(LargeHistory, ALongLogReadsAsEveryRecordInOrder) {
     const QList<Commit> commits = wideHistory(6000, 40);
     const QString text = logText(commits);
-    ASSERT_GT(text.size(), 600'000) << "long enough to be read in parts";
+    ASSERT_GT(text.size(), 600'000) << "as long as a large history's log";
     const QList<Commit> read = GitParser::parseLog(text);
     ASSERT_EQ(read.size(), commits.size());
     for (qsizetype i = 0; i < read.size(); ++i) {
@@ -91,16 +90,16 @@ TEST(LargeHistory, ALongLogReadsAsEveryRecordInOrder) {
     EXPECT_EQ(readBroken.last().hash, commits.last().hash);
 }
 
-TEST(LargeHistory, AWideGraphLaidOutInPartsMatchesItsOwnPrefixes) {
+TEST(LargeHistory, AWideGraphMatchesItsOwnPrefixes) {
     // A row depends only on the commits above it, so the layout of the first k commits is the
-    // first k rows of the whole layout, however either was divided into parts.
+    // first k rows of the whole layout.
     const QList<Commit> commits = wideHistory(6000, 160);
     const QList<GraphRow> whole = CommitGraph::layout(commits);
     ASSERT_EQ(whole.size(), commits.size());
     int widest = 0;
     for (const GraphRow& row : whole)
         widest = std::max(widest, row.laneCount);
-    ASSERT_GT(widest, 100) << "wide enough to be laid out in parts";
+    ASSERT_GT(widest, 100) << "a wide graph";
 
     for (const qsizetype k : {qsizetype(50), qsizetype(777), qsizetype(2500), qsizetype(4999)}) {
         SCOPED_TRACE(k);
@@ -130,7 +129,7 @@ TEST(LargeHistory, AWideGraphLaidOutInPartsMatchesItsOwnPrefixes) {
 
 TEST(LargeHistory, RowsBuiltOneCommitAtATimeMatchTheWholeLayout) {
     // The history load lays rows out while git still writes; it must give what a layout of the
-    // whole list gives, also where that one was written in parts.
+    // whole list gives.
     for (const int branches : {3, 160}) {
         SCOPED_TRACE(branches);
         const QList<Commit> commits = wideHistory(6000, branches);
