@@ -27,7 +27,7 @@ QSize RefBadgeList::minimumSizeHint() const {
     const QSize natural = sizeHint();
     if (m_refs.isEmpty())
         return natural;
-    const QString all = QStringLiteral("+") + QString::number(m_refs.size());
+    const QString all = overflowText(m_refs, 0);
     const int least = qCeil(BadgeLabel::badgeSize(all, font()).width()) + 1;
     return {qMin(natural.width(), least), natural.height()};
 }
@@ -73,9 +73,8 @@ void RefBadgeList::arrange() {
     QList<qreal> widths;
     for (const GitRef& ref : m_refs.first(capped))
         widths << BadgeLabel::badgeSize(ref.name, base).width();
-    auto countWidth = [&](qsizetype folded) {
-        return BadgeLabel::badgeSize(QStringLiteral("+") + QString::number(folded), base).width();
-    };
+    // The count of the refs after the first k.
+    auto countWidth = [&](int k) { return BadgeLabel::badgeSize(overflowText(m_refs, k), base).width(); };
     // The narrowest a badge may get: a few letters and the ellipsis, or its whole name when that is
     // no longer.
     auto leastWidth = [&](int i) {
@@ -89,8 +88,7 @@ void RefBadgeList::arrange() {
     int shown = 0;
     qreal lastWidth = 0;
     for (int k = capped; k > 0; --k) {
-        const qsizetype folded = total - k;
-        const qreal reserved = folded > 0 ? countWidth(folded) + spacing : 0;
+        const qreal reserved = total > k ? countWidth(k) + spacing : 0;
         qreal used = 0;
         for (int i = 0; i < k - 1; ++i)
             used += widths[i] + spacing;
@@ -115,11 +113,8 @@ void RefBadgeList::arrange() {
         badge->setGeometry(qRound(x), (height() - size.height()) / 2, w, size.height());
         x += (whole ? widths[i] : lastWidth) + spacing;
     }
-    QStringList folded;
-    for (qsizetype i = shown; i < total; ++i)
-        folded << m_refs[i].name;
     // The count exists only while it counts something.
-    if (folded.isEmpty()) {
+    if (shown >= total) {
         delete m_overflow;
         m_overflow = nullptr;
         return;
@@ -129,8 +124,8 @@ void RefBadgeList::arrange() {
         m_overflow->setObjectName(QStringLiteral("overflow"));
         m_overflow->show();
     }
-    m_overflow->setText(QStringLiteral("+") + QString::number(folded.size()));
-    m_overflow->setToolTip(folded.join(QStringLiteral(", ")));
+    m_overflow->setText(overflowText(m_refs, shown));
+    m_overflow->setToolTip(overflowToolTip(m_refs, shown));
     const QSize size = m_overflow->sizeHint();
     m_overflow->setGeometry(qRound(x), (height() - size.height()) / 2, size.width(), size.height());
 }
