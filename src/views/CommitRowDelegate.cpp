@@ -5,6 +5,7 @@
 #include "widgets/AvatarView.h"
 #include "widgets/BadgeLabel.h"
 #include "widgets/Fonts.h"
+#include "widgets/ListSelection.h"
 #include "widgets/Palette.h"
 #include "widgets/PlainLabels.h"
 #include "widgets/RefBadgeList.h"
@@ -192,12 +193,8 @@ void CommitRowDelegate::paintCommit(QPainter* painter, const QStyleOptionViewIte
         painter->fillRect(QRectF(l.content.left(), l.content.bottom() - 1, l.content.width(), 1),
                           fadedBy(palette.color(QPalette::Text), 0.1));
     }
-    if (m_menuTargetHash && *m_menuTargetHash == commit->hash) {
-        // An outline rather than a fill: the menu's target is not the selection.
-        painter->setPen(QPen(palette.color(QPalette::Highlight), 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(l.selection.adjusted(1, 1, -1, -1), selectionRadius, selectionRadius);
-    }
+    if (m_menuTargetHash && *m_menuTargetHash == commit->hash)
+        paintMenuTargetOutline(painter, l.selection, palette, selectionRadius);
     painter->restore();
 
     if (graph) {

@@ -61,14 +61,8 @@ public:
         if (style)
             style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
 
-        if (menuTarget && index.data(StashListModel::HashRole).toString() == *menuTarget) {
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 4, 4);
-            painter->restore();
-        }
+        if (menuTarget && index.data(StashListModel::HashRole).toString() == *menuTarget)
+            paintMenuTargetOutline(painter, QRectF(option.rect), option.palette, 4);
 
         const bool selected = option.state & QStyle::State_Selected;
         const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
