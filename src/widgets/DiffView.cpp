@@ -1,5 +1,6 @@
 #include "widgets/DiffView.h"
 
+#include "platform/TextCut.h"
 #include "widgets/Palette.h"
 #include "widgets/PlainLabels.h"
 
@@ -105,15 +106,12 @@ QString DiffLineRow::displayText(const DiffLine& line) {
         return QStringLiteral(" ");
     if (!isCut(line))
         return line.text;
-    qsizetype length = maxShownCharacters;
-    if (line.text.at(length - 1).isHighSurrogate())
-        --length;
-    return line.text.left(length);
+    return line.text.left(cutLength(line.text, maxShownCharacters));
 }
 
 QString DiffLineRow::cutNote(const DiffLine& line) {
     return QStringLiteral("  \u2026 line truncated after %1 of %2 characters")
-        .arg(displayText(line).size())
+        .arg(cutLength(line.text, maxShownCharacters))
         .arg(line.text.size());
 }
 

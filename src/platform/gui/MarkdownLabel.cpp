@@ -1,6 +1,7 @@
 #include "platform/gui/MarkdownLabel.h"
 
 #include "platform/InlineMarkdown.h"
+#include "platform/TextCut.h"
 #include "platform/gui/Workspace.h"
 
 #include <QEvent>
@@ -73,9 +74,7 @@ void MarkdownLabel::render() {
                         .arg(background.alpha());
     QString html;
     if (isCut()) {
-        qsizetype length = maxShownCharacters;
-        if (m_markdown.at(length - 1).isHighSurrogate())
-            --length;
+        const qsizetype length = cutLength(m_markdown, maxShownCharacters);
         const QColor secondary = palette().color(QPalette::PlaceholderText);
         html = InlineMarkdown::toHtml(m_markdown.left(length), style) +
                QStringLiteral("<br/><br/><span style=\"color: %1;\">%2</span>")
