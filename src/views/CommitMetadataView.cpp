@@ -255,6 +255,15 @@ CommitMetadataView::CommitMetadataView(const Commit& commit,
     placeAvatars(int(m_avatars.size()));
 }
 
+namespace {
+// The overlapping avatars' width when that many are shown.
+int avatarGroupWidth(int shown) {
+    return shown > 0 ? shown * (CommitMetadataView::avatarSize - CommitMetadataView::avatarOverlap) +
+                           CommitMetadataView::avatarOverlap
+                     : 0;
+}
+} // namespace
+
 void CommitMetadataView::placeAvatars(int shown) {
     // The last `shown` of them: the committer's gives way before the author's.
     const int hidden = int(m_avatars.size()) - shown;
@@ -270,7 +279,7 @@ void CommitMetadataView::placeAvatars(int shown) {
     }
     m_shownAvatars = shown;
     m_avatarGroup->setVisible(shown > 0);
-    m_avatarGroup->setFixedSize(shown > 0 ? x + avatarOverlap : 0, avatarSize);
+    m_avatarGroup->setFixedSize(avatarGroupWidth(shown), avatarSize);
 }
 
 int CommitMetadataView::hashesWidth() const {
@@ -289,12 +298,9 @@ int CommitMetadataView::hashesWidth() const {
 
 void CommitMetadataView::fitAvatars() {
     const int spacing = layout()->spacing();
-    auto groupWidth = [](int shown) {
-        return shown > 0 ? shown * (avatarSize - avatarOverlap) + avatarOverlap : 0;
-    };
     const int needed = hashesWidth();
     int shown = int(m_avatars.size());
-    while (shown > 0 && needed + spacing + groupWidth(shown) > width())
+    while (shown > 0 && needed + spacing + avatarGroupWidth(shown) > width())
         --shown;
     if (shown != m_shownAvatars)
         placeAvatars(shown);
