@@ -109,10 +109,7 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     const quint64 generation = ++m_historyGeneration;
     // A load that this one replaces ends its git child now and frees what it read, so quick
     // steps through many refs never pile up git processes or their output.
-    if (m_historyCancellation)
-        m_historyCancellation->cancel();
-    const auto cancellation = std::make_shared<CancellationToken>();
-    m_historyCancellation = cancellation;
+    const std::shared_ptr<CancellationToken> cancellation = replaceCancellation(m_historyCancellation);
     setIsLoadingHistory(true);
 
     // One load runs git at a time: wait until the replaced one has let go of its child and its

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 // Asks a running piece of work to stop early. Shared between the side that cancels (any thread)
@@ -42,3 +43,12 @@ private:
     bool m_cancelled = false;
     std::function<void()> m_onCancel;
 };
+
+// For work that a newer run replaces: cancels the token of the run before, if any, and puts a new
+// one in its place for the run that starts now.
+inline std::shared_ptr<CancellationToken> replaceCancellation(std::shared_ptr<CancellationToken>& current) {
+    if (current)
+        current->cancel();
+    current = std::make_shared<CancellationToken>();
+    return current;
+}

@@ -364,10 +364,7 @@ QCoro::Task<> PullRequestDetailView::loadDetail() {
     std::shared_ptr<RepositoryModel> model = m_model;
     const qint64 number = m_number;
     // A newer load replaces one still running, whose answer would be older anyway.
-    if (m_detailCancellation)
-        m_detailCancellation->cancel();
-    const auto cancellation = std::make_shared<CancellationToken>();
-    m_detailCancellation = cancellation;
+    const std::shared_ptr<CancellationToken> cancellation = replaceCancellation(m_detailCancellation);
     std::optional<PullRequestDetail> loaded;
     std::optional<QString> failure;
     try {
@@ -401,10 +398,7 @@ QCoro::Task<> PullRequestDetailView::loadDiffs() {
     QPointer<PullRequestDetailView> self(this);
     const GitHubCLI cli = *m_model->gitHub();
     const qint64 number = m_number;
-    if (m_diffCancellation)
-        m_diffCancellation->cancel();
-    const auto cancellation = std::make_shared<CancellationToken>();
-    m_diffCancellation = cancellation;
+    const std::shared_ptr<CancellationToken> cancellation = replaceCancellation(m_diffCancellation);
     std::optional<QHash<QString, QList<DiffLine>>> loaded;
     std::optional<QString> failure;
     try {
