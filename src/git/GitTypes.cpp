@@ -81,18 +81,8 @@ QString WorkingCopyItem::id() const {
 }
 
 bool WorkingCopyItem::hasId(QStringView id) const {
-    QLatin1StringView name;
-    switch (area) {
-    case Area::Staged:
-        name = QLatin1StringView("staged");
-        break;
-    case Area::Unstaged:
-        name = QLatin1StringView("unstaged");
-        break;
-    case Area::Untracked:
-        name = QLatin1StringView("untracked");
-        break;
-    }
+    // areaName's texts are literals: this builds no string.
+    const QString name = areaName(area);
     return id.size() == name.size() + 1 + path.size() && id.endsWith(path) && id.startsWith(name) &&
            id[name.size()] == u'-';
 }

@@ -226,22 +226,21 @@ const QString& cancelledRunMessage() {
     return message;
 }
 
+namespace {
+// Never destroyed: a child that hangs at quit must not keep the program from ending.
+QThreadPool* neverDestroyedPool() {
+    auto* created = new QThreadPool;
+    created->setMaxThreadCount(64);
+    return created;
+}
+} // namespace
+
 QThreadPool* blockingPool() {
-    // Never destroyed: a child that hangs at quit must not keep the program from ending.
-    static QThreadPool* const pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(64);
-        return created;
-    }();
+    static QThreadPool* const pool = neverDestroyedPool();
     return pool;
 }
 
 QThreadPool* gitHubPool() {
-    // Never destroyed, for the same reason as blockingPool().
-    static QThreadPool* const pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(64);
-        return created;
-    }();
+    static QThreadPool* const pool = neverDestroyedPool();
     return pool;
 }
