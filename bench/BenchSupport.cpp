@@ -1,7 +1,9 @@
 #include "BenchSupport.h"
 
 #include "SyntheticHistory.h"
-#include "git/GitParser.h"
+#include "git/GitClient.h"
+#include "git/ProcessRunner.h"
+#include "model/RepositoryModel.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -36,12 +38,15 @@ bool git(const QString& directory, const QStringList& arguments, const QByteArra
 }
 
 QStringList historyArguments(int limit) {
-    QStringList arguments{QStringLiteral("log"), QStringLiteral("--date-order"),
-                          QStringLiteral("--decorate=full")};
-    arguments << GitParser::historyFormatArguments() << QStringLiteral("-n") << QString::number(limit + 1)
-              << QStringLiteral("--branches") << QStringLiteral("--remotes") << QStringLiteral("--tags")
-              << QStringLiteral("HEAD") << QStringLiteral("--");
-    return arguments;
+    return RepositoryModel::historyArguments(SidebarSelection::history(), limit);
+}
+
+double bareRun(const GitClient& client, const QStringList& arguments) {
+    QElapsedTimer timer;
+    timer.start();
+    runProcess(GitClient::executable(), client.fullArguments(arguments), std::nullopt, std::nullopt,
+               GitClient::environmentOverrides(), {0}, GitClient::removedVariables());
+    return timer.nsecsElapsed() / 1e6;
 }
 
 bool generateHistory(const QString& folder, const SyntheticHistoryShape& shape) {

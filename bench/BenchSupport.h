@@ -11,6 +11,8 @@
 
 // What the benchmarks share: figures, git runs of their own, the history command and the
 // repository to measure.
+class GitClient;
+
 namespace BenchSupport {
 
 // The middle value (the mean of the two middle ones for an even count); 0 for none.
@@ -23,6 +25,10 @@ bool git(const QString& directory, const QStringList& arguments, const QByteArra
 
 // The history loader's command over all refs: its limit and one more, to see a cut.
 QStringList historyArguments(int limit);
+
+// The run of a bare git command with the program's prefix and environment, read to its end, in
+// milliseconds.
+double bareRun(const GitClient& client, const QStringList& arguments);
 
 // Writes a generated history of that shape into the folder and says what it holds; false (after
 // saying why) when it cannot be made.

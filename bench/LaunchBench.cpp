@@ -108,16 +108,6 @@ std::optional<double> timeLaunch(const QString& repository, const QString& confi
     return shown;
 }
 
-double timeBareLog(const GitClient& client, const QStringList& arguments) {
-    QElapsedTimer timer;
-    timer.start();
-    const QByteArray output =
-        runProcess(GitClient::executable(), client.fullArguments(arguments), std::nullopt, std::nullopt,
-                   GitClient::environmentOverrides(), {0}, GitClient::removedVariables());
-    Q_UNUSED(output);
-    return timer.nsecsElapsed() / 1e6;
-}
-
 bool hasCommitGraph(const QString& repository) {
     QByteArray folder;
     if (!git(repository, {QStringLiteral("rev-parse"), QStringLiteral("--git-common-dir")}, {}, &folder))
@@ -198,7 +188,7 @@ int launchBench(const QStringList& arguments) {
             return true;
         };
         // One of each to warm the caches, then alternate which goes first.
-        timeBareLog(client, logArguments);
+        bareRun(client, logArguments);
         if (!launchOnce()) {
             std::fprintf(stderr, "launch: the window never showed commit rows\n");
             return 1;
@@ -206,13 +196,13 @@ int launchBench(const QStringList& arguments) {
         launch.clear();
         for (int round = 0; round < rounds; ++round) {
             if (round % 2)
-                bare.push_back(timeBareLog(client, logArguments));
+                bare.push_back(bareRun(client, logArguments));
             if (!launchOnce()) {
                 std::fprintf(stderr, "launch: the window never showed commit rows\n");
                 return 1;
             }
             if (round % 2 == 0)
-                bare.push_back(timeBareLog(client, logArguments));
+                bare.push_back(bareRun(client, logArguments));
         }
     } catch (const GitError& error) {
         std::fprintf(stderr, "git failed: %s\n", qPrintable(error.message()));

@@ -108,15 +108,6 @@ std::optional<QStringList> changeFiles(const QString& root, int count) {
     return unstagedModified;
 }
 
-// The run of a bare git command with the program's prefix and environment, in milliseconds.
-double bareRun(const GitClient& client, const QStringList& arguments) {
-    QElapsedTimer timer;
-    timer.start();
-    runProcess(GitClient::executable(), client.fullArguments(arguments), std::nullopt, std::nullopt,
-               GitClient::environmentOverrides(), {0}, GitClient::removedVariables());
-    return timer.nsecsElapsed() / 1e6;
-}
-
 } // namespace
 
 int workingCopyBench(const QStringList& arguments) {
