@@ -159,6 +159,8 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     }
     if (generation != m_historyGeneration)
         co_return;
+    // An adopted load came with a token of its own; what runs next runs under this load's.
+    m_historyCancellation = cancellation;
 
     // An unborn HEAD (no commit yet on the current branch) is an empty history, not an error.
     if (!history && !isRefScope) {
