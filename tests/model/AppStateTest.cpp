@@ -275,11 +275,7 @@ TEST_F(AppStateTest, APullRequestLoadRefusedForWantOfALoginAsksTheAccountAnew) {
     await(withGh.openRepository(repo.path()));
     const std::shared_ptr<RepositoryModel> model = withGh.repository();
 
-    auto statusQueries = [&] {
-        const QList<QStringList> runs = gh.runs();
-        return std::count_if(runs.cbegin(), runs.cend(),
-                             [](const QStringList& run) { return run.value(0) == QStringLiteral("auth"); });
-    };
+    auto statusQueries = [&] { return gh.runsOf({QStringLiteral("auth")}); };
     const auto queriesBefore = statusQueries();
 
     // A failure that is not about the login leaves the account alone.

@@ -40,16 +40,7 @@ protected:
         const std::optional<WorkingCopyItem> conflict = find(path);
         if (!conflict)
             return {QStringLiteral("<missing>")};
-        QStringList result;
-        for (const DiffLine& line : await(model->diff(*conflict))) {
-            if (line.kind == DiffLine::Kind::Addition)
-                result.append(QLatin1Char('+') + line.text);
-            else if (line.kind == DiffLine::Kind::Deletion)
-                result.append(QLatin1Char('-') + line.text);
-            else if (line.kind == DiffLine::Kind::Context)
-                result.append(QLatin1Char(' ') + line.text);
-        }
-        return result;
+        return changedLines(await(model->diff(*conflict)), true);
     }
 
     std::shared_ptr<RepositoryModel> model;

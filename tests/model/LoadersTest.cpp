@@ -298,10 +298,8 @@ TEST(RepositoryModelLoaders, AConflictedMergePrefillsAnEmptyComposer) {
     EXPECT_EQ(typed->commitBody(), QString());
 
     // A message of our own making, with comment lines and padding around the description.
-    QFile message(repo.filePath(QStringLiteral(".git/MERGE_MSG")));
-    ASSERT_TRUE(message.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    message.write("# comment first\nMerge branch 'side'\n\n  details\n# Conflicts:\n#\ta.txt\nmore\n\n");
-    message.close();
+    repo.write(QStringLiteral(".git/MERGE_MSG"),
+               "# comment first\nMerge branch 'side'\n\n  details\n# Conflicts:\n#\ta.txt\nmore\n\n");
     const auto model = makeModel(repo);
     await(model->loadWorkingCopy());
     EXPECT_EQ(model->operationState(), RepositoryOperationState::Merging);
@@ -325,10 +323,7 @@ TEST(RepositoryModelLoaders, AnEndedMergeTakesBackItsPreparedMessage) {
         SCOPED_TRACE(edited ? "subject edited, aborted outside" : "untouched, aborted here");
         TempRepo repo;
         startConflictedMerge(repo);
-        QFile message(repo.filePath(QStringLiteral(".git/MERGE_MSG")));
-        ASSERT_TRUE(message.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        message.write("Merge branch 'side'\n\nPrepared body\n");
-        message.close();
+        repo.write(QStringLiteral(".git/MERGE_MSG"), "Merge branch 'side'\n\nPrepared body\n");
 
         const auto model = makeModel(repo);
         await(model->loadWorkingCopy());
@@ -352,10 +347,7 @@ TEST(RepositoryModelLoaders, ARebaseWinsOverAMergeHead) {
     repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
     QDir(repo.path()).mkpath(QStringLiteral(".git/rebase-merge"));
     QFile(repo.filePath(QStringLiteral(".git/MERGE_HEAD"))).open(QIODevice::WriteOnly);
-    QFile msg(repo.filePath(QStringLiteral(".git/MERGE_MSG")));
-    msg.open(QIODevice::WriteOnly);
-    msg.write("subject\n");
-    msg.close();
+    repo.write(QStringLiteral(".git/MERGE_MSG"), "subject\n");
     const auto model = makeModel(repo);
     await(model->loadWorkingCopy());
     EXPECT_EQ(model->operationState(), RepositoryOperationState::Rebasing);

@@ -11,14 +11,17 @@
 #include <memory>
 #include <optional>
 
-// The added and removed lines of a parsed diff, marked "+" and "-".
-inline QStringList changedLines(const QList<DiffLine>& lines) {
+// The added and removed lines of a parsed diff, marked "+" and "-", and with context the lines
+// around them, marked " ".
+inline QStringList changedLines(const QList<DiffLine>& lines, bool withContext = false) {
     QStringList result;
     for (const DiffLine& line : lines) {
         if (line.kind == DiffLine::Kind::Addition)
             result.append(QLatin1Char('+') + line.text);
         else if (line.kind == DiffLine::Kind::Deletion)
             result.append(QLatin1Char('-') + line.text);
+        else if (withContext && line.kind == DiffLine::Kind::Context)
+            result.append(QLatin1Char(' ') + line.text);
     }
     return result;
 }

@@ -190,11 +190,7 @@ TEST(LoadPullRequests, LoadsOfOneListAtOnceShareOneRun) {
     FakeGh gh;
     gh.reply(QStringLiteral("pr list --state open"), pullRequestJson({1, 2}));
     const auto model = makeModel(repo, gh.executable());
-    auto listRuns = [&] {
-        const QList<QStringList> runs = gh.runs();
-        return std::count_if(runs.cbegin(), runs.cend(),
-                             [](const QStringList& run) { return run.value(1) == QStringLiteral("list"); });
-    };
+    auto listRuns = [&] { return gh.runsOf({QStringLiteral("pr"), QStringLiteral("list")}); };
 
     // Selecting Pull Requests: the window and the list view both load.
     auto window = model->loadPullRequests();

@@ -75,6 +75,13 @@ QList<QStringList> FakeGh::runs() const {
     return result;
 }
 
+int FakeGh::runsOf(const QStringList& start) const {
+    int count = 0;
+    for (const QStringList& run : runs())
+        count += run.mid(0, start.size()) == start;
+    return count;
+}
+
 QByteArray FakeGh::standardInput() const {
     QFile file(m_dir.filePath(QStringLiteral("stdin.log")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

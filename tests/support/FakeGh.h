@@ -21,6 +21,8 @@ public:
     void clearReplies();
     // Each recorded run's argument list, oldest first.
     QList<QStringList> runs() const;
+    // How many recorded runs began with these arguments.
+    int runsOf(const QStringList& start) const;
     QByteArray standardInput() const;
     QString directory() const { return m_dir.path(); }
 

@@ -131,12 +131,7 @@ protected:
         return view;
     }
 
-    int runsOf(const QStringList& start) const {
-        int count = 0;
-        for (const QStringList& run : gh.runs())
-            count += run.mid(0, start.size()) == start;
-        return count;
-    }
+    int runsOf(const QStringList& start) const { return gh.runsOf(start); }
 
     TempRepo repo;
     FakeGh gh;
