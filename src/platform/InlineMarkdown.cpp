@@ -516,9 +516,11 @@ private:
 } // namespace
 
 QString escape(const QString& text) {
-    QString result = text.toHtmlEscaped();
-    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    result.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+    QString lineFeedsOnly = text;
+    lineFeedsOnly.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QString result;
+    result.reserve(lineFeedsOnly.size());
+    appendEscaped(result, lineFeedsOnly);
     return result;
 }
 
