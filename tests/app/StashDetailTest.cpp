@@ -109,8 +109,6 @@ TEST_F(StashDetailTest, AStashDroppedElsewhereTakesItsQuestionAlong) {
     EXPECT_EQ(view->detail()->findChild<StashActions*>(), nullptr);
 }
 
-} // namespace
-
 TEST_F(StashDetailTest, TheDetailListsTheStashsUntrackedFiles) {
     repo.write(QStringLiteral("file.txt"), "changed\n");
     repo.write(QStringLiteral("notes.txt"), "untracked\n");
@@ -125,3 +123,5 @@ TEST_F(StashDetailTest, TheDetailListsTheStashsUntrackedFiles) {
     EXPECT_EQ(detail->changes().at(1).path, QStringLiteral("notes.txt"));
     EXPECT_EQ(detail->changes().at(1).status, ChangeStatus::Added);
 }
+
+} // namespace

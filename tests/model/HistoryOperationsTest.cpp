@@ -30,6 +30,13 @@ protected:
         model = makeModel();
     }
 
+    // A branch "clash" from the root whose commit adds c.txt unlike main's; returns that commit.
+    QString startClash() {
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"),
+                  QStringLiteral("clash"), root});
+        return repo.commitFile(QStringLiteral("c.txt"), "other\n", QStringLiteral("clash"));
+    }
+
     QString root, single, mergeCommit;
     std::shared_ptr<RepositoryModel> model;
 };
@@ -96,9 +103,7 @@ TEST_F(HistoryOperationsTest, ResetPassesTheModeAndCheckoutCommitDetaches) {
 
 TEST_F(HistoryOperationsTest, ContinueAndAbortFollowTheOperationInProgress) {
     // A cherry-pick that conflicts leaves the pick in progress; aborting ends it.
-    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("clash"),
-              root});
-    repo.commitFile(QStringLiteral("c.txt"), "other\n", QStringLiteral("clash"));
+    startClash();
     loadAll(*model);
     await(model->cherryPick(commitRecord(repo, single)));
     ASSERT_TRUE(model->operationError());
@@ -127,10 +132,7 @@ TEST_F(HistoryOperationsTest, AnAmSessionIsContinuedAndAbortedAsAnAmSession) {
     // git am keeps its session in rebase-apply too: it reads as a rebase, and is ended as git am.
     const QString patch = repo.git({QStringLiteral("format-patch"), QStringLiteral("-1"),
                                     QStringLiteral("--stdout"), single});
-    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("clash"),
-              root});
-    repo.commitFile(QStringLiteral("c.txt"), "other\n", QStringLiteral("clash"));
-    const QString clash = repo.head();
+    const QString clash = startClash();
     const auto startAm = [&] {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("work.patch"));
@@ -166,9 +168,7 @@ TEST_F(HistoryOperationsTest, AnAmSessionIsContinuedAndAbortedAsAnAmSession) {
 
 TEST_F(HistoryOperationsTest, ContinueAndAbortLeaveAnOperationTheModelDoesNotShow) {
     // The model shows a cherry-pick; in a terminal it is aborted and a revert stops instead.
-    repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("clash"),
-              root});
-    const QString added = repo.commitFile(QStringLiteral("c.txt"), "other\n", QStringLiteral("clash"));
+    const QString added = startClash();
     repo.commitFile(QStringLiteral("c.txt"), "other again\n", QStringLiteral("clash again"));
     loadAll(*model);
     await(model->cherryPick(commitRecord(repo, single)));
