@@ -3,6 +3,7 @@
 #include "platform/WebLink.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <list>
 #include <optional>
@@ -64,7 +65,6 @@ using NodeIt = Nodes::iterator;
 struct Bracket {
     NodeIt node;
     bool isImage = false;
-    bool active = true;
     int firstDelimiterPosition = 0; // delimiters from this position on are inside the brackets
 };
 
@@ -155,10 +155,10 @@ private:
             } else if (c == QLatin1Char('*') || c == QLatin1Char('_')) {
                 i = parseDelimiterRun(i);
             } else if (c == QLatin1Char('[')) {
-                m_brackets.push_back({appendSeparateText(QStringLiteral("[")), false, true, m_nextPosition});
+                m_brackets.push_back({appendSeparateText(QStringLiteral("[")), false, m_nextPosition});
                 ++i;
             } else if (c == QLatin1Char('!') && i + 1 < n && m_text.at(i + 1) == QLatin1Char('[')) {
-                m_brackets.push_back({appendSeparateText(QStringLiteral("![")), true, true, m_nextPosition});
+                m_brackets.push_back({appendSeparateText(QStringLiteral("![")), true, m_nextPosition});
                 i += 2;
             } else if (c == QLatin1Char(']')) {
                 i = parseCloseBracket(i);
@@ -264,7 +264,9 @@ private:
         }
         const Bracket bracket = m_brackets.back();
         m_brackets.pop_back();
-        if (bracket.isImage || !bracket.active) {
+        const bool active = m_brackets.size() >= m_inactiveBrackets;
+        m_inactiveBrackets = std::min(m_inactiveBrackets, m_brackets.size());
+        if (bracket.isImage || !active) {
             appendText(QStringLiteral("]"));
             return start + 1;
         }
@@ -278,15 +280,8 @@ private:
         bracket.node->text = openLink(*url);
         processEmphasis(bracket.firstDelimiterPosition - 1);
         appendMarkup(QStringLiteral("</a>"));
-        // No links inside links: earlier openers become literal.
-        // Those below an inactive opener were made inactive with it.
-        for (auto earlier = m_brackets.rbegin(); earlier != m_brackets.rend(); ++earlier) {
-            if (earlier->isImage)
-                continue;
-            if (!earlier->active)
-                break;
-            earlier->active = false;
-        }
+        // No links inside links: every earlier opener becomes literal.
+        m_inactiveBrackets = m_brackets.size();
         return end;
     }
 
@@ -508,6 +503,10 @@ private:
     Nodes m_nodes;
     std::list<NodeIt> m_delimiters;
     std::vector<Bracket> m_brackets;
+    // The openers below this place in m_brackets can no longer start a link. Kept as one mark
+    // rather than a flag per opener, so that a link does not walk back over every opener
+    // (images included) still open before it.
+    size_t m_inactiveBrackets = 0;
     std::unordered_map<qsizetype, TickRuns> m_tickRuns;
     bool m_tickRunsListed = false;
     int m_nextPosition = 0;

@@ -82,6 +82,11 @@ TEST(InlineMarkdownTest, LinksOnlyToWebAndMailAddresses) {
         // No link inside a link.
         {"[[inner](https://a.example)](https://b.example)",
          "[<a href=\"https://a.example\">inner</a>](https://b.example)"},
+        // An opener after the outer brackets closed can start a link again.
+        {"[x [y](https://a.example)] [z](https://b.example)",
+         "[x <a href=\"https://a.example\">y</a>] <a href=\"https://b.example\">z</a>"},
+        {"![i [y](https://a.example)](https://b.example)",
+         "![i <a href=\"https://a.example\">y</a>](https://b.example)"},
     };
     for (const auto& [markdown, html] : cases)
         EXPECT_EQ(inner(markdown), html) << markdown.toStdString();
@@ -113,6 +118,7 @@ TEST(InlineMarkdownTest, LooksAheadALinearAmountOnCraftedText) {
         {"titles in parentheses", repeated("[](x (", 60000)},
         {"autolink openers", repeated("<a", 60000)},
         {"backtick runs", tickRuns},
+        {"image openers before links", repeated("![", 30000) + repeated("[a](https://x.example)", 30000)},
     };
     for (const auto& [name, text] : cases) {
         const qint64 before = InlineMarkdown::lookaheadCounter();
