@@ -255,6 +255,14 @@ int RepositoryModel::stagedCount() const {
     return count;
 }
 
+int RepositoryModel::conflictCount() const {
+    int count = 0;
+    for (const WorkingCopyItem& item : m_workingCopy)
+        if (item.status == ChangeStatus::Unmerged)
+            ++count;
+    return count;
+}
+
 std::optional<QString> RepositoryModel::preferredRemote() const {
     if (m_remotes.contains(u"origin"_s))
         return u"origin"_s;

@@ -105,6 +105,7 @@ class RepositoryModel : public QObject, public std::enable_shared_from_this<Repo
     // Derived values, re-read when their source notifies.
     Q_PROPERTY(std::optional<SidebarRef> currentBranch READ currentBranch NOTIFY localBranchesChanged)
     Q_PROPERTY(int stagedCount READ stagedCount NOTIFY workingCopyChanged)
+    Q_PROPERTY(int conflictCount READ conflictCount NOTIFY workingCopyChanged)
     Q_PROPERTY(std::optional<QString> preferredRemote READ preferredRemote NOTIFY remotesChanged)
 
 public:
@@ -224,10 +225,12 @@ public:
     std::optional<SidebarRef> currentBranch() const;
     std::optional<WorkingCopyItem> selectedWorkingCopyItem() const;
     int stagedCount() const;
+    // The paths still unmerged: git refuses any commit while one is left.
+    int conflictCount() const;
     // "origin" when present, else the first remote, else none.
     std::optional<QString> preferredRemote() const;
     // A commit may be started now: a subject, something to commit (staged, amending or merging),
-    // and no operation with a progress text running.
+    // no conflict left and no operation with a progress text running.
     bool canCommit() const;
 
     // --- loaders: never throw, report failures in their own fields ---

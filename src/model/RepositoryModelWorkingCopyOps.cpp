@@ -87,7 +87,7 @@ bool RepositoryModel::canCommit() const {
         return false;
     const bool somethingToCommit =
         stagedCount() > 0 || isAmending() || operationState() == RepositoryOperationState::Merging;
-    return somethingToCommit && !activity();
+    return somethingToCommit && conflictCount() == 0 && !activity();
 }
 
 QCoro::Task<> RepositoryModel::stage(QList<WorkingCopyItem> items) {

@@ -2,9 +2,11 @@
 
 #include "model/RepositoryModel.h"
 #include "widgets/ModelTask.h"
+#include "widgets/PlainLabels.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,6 +48,7 @@ CommitComposer::CommitComposer(std::shared_ptr<RepositoryModel> model, QWidget* 
     , m_model(std::move(model))
     , m_subject(new QLineEdit(this))
     , m_description(new QPlainTextEdit)
+    , m_conflicts(plainLabel(QString(), this, false))
     , m_amend(new QCheckBox(tr("Amend Last Commit"), this))
     // "&&" is an ampersand, not a mnemonic marker.
     , m_commitAndPush(new QPushButton(tr("Commit && Push"), this))
@@ -71,6 +74,9 @@ CommitComposer::CommitComposer(std::shared_ptr<RepositoryModel> model, QWidget* 
     m_description->setTabChangesFocus(true);
     frameLayout->addWidget(m_description);
     column->addWidget(frame);
+
+    setSecondaryStyle(m_conflicts);
+    column->addWidget(m_conflicts);
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(m_amend);
@@ -146,6 +152,12 @@ QString CommitComposer::descriptionPlaceholder() {
     return tr("Description (optional)");
 }
 
+QString CommitComposer::conflictsText(int conflictCount) {
+    if (conflictCount == 1)
+        return tr("1 conflict left to resolve");
+    return tr("%1 conflicts left to resolve").arg(QString::number(conflictCount));
+}
+
 // Text set from the model replaces the field's only when it differs, so the cursor of the user
 // who is typing stays where it is.
 void CommitComposer::showSubject() {
@@ -181,6 +193,9 @@ void CommitComposer::updateButtons() {
     m_commit->setEnabled(canCommit);
     m_commitAndPush->setVisible(!m_model->remotes().isEmpty());
     m_commitAndPush->setEnabled(canCommit && hasBranch);
+    const int conflicts = m_model->conflictCount();
+    m_conflicts->setText(conflictsText(conflicts));
+    m_conflicts->setVisible(conflicts > 0);
     m_commitAndPush->setToolTip(hasBranch ? tr("Commit staged changes, then push the current branch")
                                           : tr("Check out a branch to push commits"));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -26,6 +27,8 @@ public:
     // The main button's shortcuts: Return and the keypad's Enter, with Control (Command on macOS).
     static QList<QKeySequence> commitShortcuts();
     static QString descriptionPlaceholder();
+    // "1 conflict left to resolve" or "<n> conflicts left to resolve".
+    static QString conflictsText(int conflictCount);
     // Binds the commit shortcuts to the widget they work in (with its children), in place of the
     // composer itself: the working-copy column commits from any of its parts.
     void setShortcutScope(QWidget* scope);
@@ -33,6 +36,8 @@ public:
     QLineEdit* subjectField() const { return m_subject; }
     QPlainTextEdit* descriptionEditor() const { return m_description; }
     QCheckBox* amendCheckBox() const { return m_amend; }
+    // Shown while unmerged paths keep the commit buttons disabled.
+    QLabel* conflictsLabel() const { return m_conflicts; }
     QPushButton* commitButton() const { return m_commit; }
     QPushButton* commitAndPushButton() const { return m_commitAndPush; }
 
@@ -47,6 +52,7 @@ private:
     std::shared_ptr<RepositoryModel> m_model;
     QLineEdit* m_subject;
     QPlainTextEdit* m_description;
+    QLabel* m_conflicts;
     QCheckBox* m_amend;
     QPushButton* m_commitAndPush;
     QPushButton* m_commit;

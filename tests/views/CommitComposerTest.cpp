@@ -3,6 +3,7 @@
 #include "app/AppTestSupport.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -213,6 +214,52 @@ TEST(CommitComposerTest, ControlReturnCommitsFromEitherFieldOnlyWhenEnabled) {
     QTest::keyClick(f.composer->descriptionEditor(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
     ASSERT_TRUE(waitUntil([&] { return f.commitCount() == 3 && !f.model->activity(); }));
     EXPECT_EQ(f.repo.git({"log", "-1", "--format=%B"}).trimmed(), "From the description\n\nbody");
+}
+
+// Git refuses any commit while a path is unmerged: the buttons wait until every conflict is
+// resolved, and the composer says how many are left.
+TEST(CommitComposerTest, ConflictsLeftKeepTheCommitButtonsDisabled) {
+    RepoComposer f;
+    f.repo.git({"remote", "add", "origin", f.repo.path() + "/unused"});
+    f.repo.git({"switch", "-q", "-c", "side"});
+    f.repo.write("file.txt", "side\n");
+    f.repo.write("other.txt", "side\n");
+    f.repo.commit("Side");
+    f.repo.git({"switch", "-q", "main"});
+    f.repo.write("file.txt", "main\n");
+    f.repo.write("other.txt", "main\n");
+    f.repo.commit("Main");
+    ASSERT_NE(f.repo.gitStatus({"merge", "side"}), 0);
+    await(f.model->reloadAll());
+    ASSERT_EQ(f.model->operationState(), RepositoryOperationState::Merging);
+    QTest::keyClicks(f.composer->subjectField(), "Merge side");
+
+    QLabel* conflicts = f.composer->conflictsLabel();
+    EXPECT_FALSE(f.composer->commitButton()->isEnabled());
+    EXPECT_FALSE(f.composer->commitAndPushButton()->isEnabled());
+    EXPECT_TRUE(conflicts->isVisible());
+    EXPECT_EQ(conflicts->text(), "2 conflicts left to resolve");
+
+    f.repo.write("file.txt", "resolved\n");
+    f.repo.git({"add", "file.txt"});
+    await(f.model->loadWorkingCopy());
+    EXPECT_FALSE(f.composer->commitButton()->isEnabled());
+    EXPECT_EQ(conflicts->text(), "1 conflict left to resolve");
+    f.composer->commitButton()->click(); // disabled: nothing runs
+    await(f.model->commit(false));       // and the model refuses as well
+    EXPECT_FALSE(f.model->operationError());
+    EXPECT_EQ(f.commitCount(), 2);
+
+    f.repo.write("other.txt", "resolved\n");
+    f.repo.git({"add", "other.txt"});
+    await(f.model->loadWorkingCopy());
+    EXPECT_FALSE(conflicts->isVisible());
+    ASSERT_TRUE(f.composer->commitButton()->isEnabled());
+    EXPECT_TRUE(f.composer->commitAndPushButton()->isEnabled());
+    f.composer->commitButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !f.model->activity() && f.commitCount() == 4; }));
+    EXPECT_FALSE(f.model->operationError());
+    EXPECT_EQ(f.model->operationState(), RepositoryOperationState::None);
 }
 
 // Typing in the middle of a field goes through the model and back without moving the cursor.
