@@ -61,9 +61,14 @@ QCoro::Task<> RepositoryModel::loadRefs() {
     std::optional<QString> unborn;
     if (!currentBranch()) {
         try {
-            const QStringList gitArguments{u"symbolic-ref"_s, u"-q"_s, u"--short"_s, u"HEAD"_s};
+            // The full name: the short form turns a branch that shares a tag's name into "heads/…".
+            const QStringList gitArguments{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
             const QString output = co_await m_git.run(gitArguments, std::nullopt, zeroOrOne);
-            if (const QString name = output.trimmed(); !name.isEmpty() && !currentBranch())
+            const QString branchPrefix = u"refs/heads/"_s;
+            QString name = output.trimmed();
+            if (name.startsWith(branchPrefix))
+                name.remove(0, branchPrefix.size());
+            if (!name.isEmpty() && !currentBranch())
                 unborn = name;
         } catch (...) {
         }

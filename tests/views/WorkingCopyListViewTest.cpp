@@ -137,6 +137,13 @@ TEST(WorkingCopyListViewTest, ANewRepositoryShowsTheBranchItStartsOn) {
     EXPECT_EQ(view.branchLabel()->text(), "trunk");
     EXPECT_TRUE(model->currentBranch());
     EXPECT_EQ(model->unbornBranchName(), std::nullopt);
+
+    // A branch without commits that shares a tag's name is still named by itself.
+    repo.git({"tag", "release"});
+    repo.git({"switch", "-q", "--orphan", "release"});
+    await(model->loadRefs());
+    EXPECT_EQ(model->unbornBranchName(), "release");
+    EXPECT_EQ(view.branchLabel()->text(), "release");
 }
 
 TEST(WorkingCopyListViewTest, SectionsRowsAndMenusFollowTheRepository) {
