@@ -341,6 +341,15 @@ QMenu* WorkingCopyListView::contextMenuItems(const QSet<QString>& ids, QWidget* 
         menu->addSeparator();
         QAction* discard = menu->addAction(tr("Discard Changes…"));
         discard->setProperty("destructive", true);
+        // git restore refuses an unmerged path; a conflict ends by staging or by aborting.
+        const bool conflicted =
+            std::any_of(notStaged.cbegin(), notStaged.cend(),
+                        [](const WorkingCopyItem& item) { return item.status == ChangeStatus::Unmerged; });
+        if (conflicted) {
+            discard->setEnabled(false);
+            discard->setToolTip(discardConflictReason());
+            menu->setToolTipsVisible(true);
+        }
         connect(discard, &QAction::triggered, this, [this, notStaged] { confirmDiscard(notStaged); });
     }
     if (!items.isEmpty()) {
@@ -379,6 +388,10 @@ void WorkingCopyListView::primaryAction(const QSet<QString>& ids) {
         startModelTask(m_model, [notStaged](RepositoryModel& model) { return model.stage(notStaged); });
     else
         startModelTask(m_model, [items](RepositoryModel& model) { return model.unstage(items); });
+}
+
+QString WorkingCopyListView::discardConflictReason() {
+    return tr("A conflicted file is resolved by staging it or by aborting the operation.");
 }
 
 void WorkingCopyListView::confirmDiscard(const QList<WorkingCopyItem>& items) {

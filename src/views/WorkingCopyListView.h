@@ -39,6 +39,8 @@ public:
     void primaryAction(const QSet<QString>& ids);
     // Asks before discarding the not-staged items.
     void confirmDiscard(const QList<WorkingCopyItem>& items);
+    // Why Discard is disabled for a conflict: its tooltip.
+    static QString discardConflictReason();
     // Shows the files in the file manager.
     void showInFinder(const QList<WorkingCopyItem>& items);
     // The absolute paths Show in Finder reveals, in the items' order.

@@ -284,6 +284,46 @@ TEST(WorkingCopyListViewTest, DiscardKeepsStagedChangesAndCancelKeepsEverything)
     EXPECT_EQ(f.rows(), (QStringList{"[Staged Changes]", "staged-file.txt"}));
 }
 
+// git restore refuses an unmerged path, so a conflict offers Discard disabled, with the reason
+// as its tooltip, and choosing it changes nothing; a plain change beside it can still be discarded.
+TEST(WorkingCopyListViewTest, DiscardIsDisabledForAConflict) {
+    ListFixture f;
+    f.repo.commitFile("plain.txt", "plain\n", "Plain");
+    f.repo.git({"switch", "-q", "-c", "side"});
+    f.repo.commitFile("file.txt", "side\n", "Side");
+    f.repo.git({"switch", "-q", "main"});
+    f.repo.commitFile("file.txt", "main\n", "Main");
+    ASSERT_NE(f.repo.gitStatus({"merge", "side"}), 0);
+    f.repo.write("plain.txt", "changed\n");
+    f.open();
+    const QString unmerged = f.repo.git({"ls-files", "-u"});
+    ASSERT_FALSE(unmerged.isEmpty());
+
+    for (const QSet<QString>& ids :
+         {QSet<QString>{"unstaged-file.txt"}, QSet<QString>{"unstaged-file.txt", "unstaged-plain.txt"}}) {
+        std::unique_ptr<QMenu> menu(f.view->contextMenuItems(ids));
+        QAction* discard = menuEntry(*menu, "Discard Changes…");
+        ASSERT_NE(discard, nullptr);
+        EXPECT_FALSE(discard->isEnabled());
+        EXPECT_EQ(discard->toolTip(),
+                  "A conflicted file is resolved by staging it or by aborting the operation.");
+        EXPECT_TRUE(menu->toolTipsVisible());
+        discard->trigger();
+        EXPECT_FALSE(f.model->pendingConfirmation());
+    }
+    f.reload();
+    EXPECT_FALSE(f.model->operationError());
+    EXPECT_EQ(f.repo.git({"ls-files", "-u"}), unmerged);
+    QFile file(f.repo.filePath("file.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("<<<<<<< HEAD\n"));
+
+    std::unique_ptr<QMenu> plainMenu(f.view->contextMenuItems({"unstaged-plain.txt"}));
+    QAction* discardPlain = menuEntry(*plainMenu, "Discard Changes…");
+    ASSERT_NE(discardPlain, nullptr);
+    EXPECT_TRUE(discardPlain->isEnabled());
+}
+
 // Through the window: the question comes as a dialog; Cancel leaves the file, the destructive
 // button discards the unstaged change and keeps the staged one.
 TEST(WorkingCopyListViewTest, TheWindowAsksBeforeDiscarding) {
