@@ -212,6 +212,7 @@ QCoro::Task<> CommitDetailView::load() {
             m_untracked = untracked;
             m_untrackedChanges = untrackedChanges;
             changes += untrackedChanges;
+            m_metadata->setUntrackedFilesShown(!untrackedChanges.isEmpty());
         }
         m_files->setChanges(changes);
         updateSummary();

@@ -222,6 +222,8 @@ CommitMetadataView::CommitMetadataView(const Commit& commit,
             const QString label = i == 1 ? tr("Index") : tr("Untracked Files");
             const QString value =
                 i == 1 ? tr("Saved with the stash") : tr("Saved with the stash, listed as added files");
+            if (i == 2)
+                m_untrackedRow = int(m_rows.size());
             addRow(label, text(value, false, mono), value);
             continue;
         }
@@ -241,6 +243,7 @@ CommitMetadataView::CommitMetadataView(const Commit& commit,
     m_hashValues << treeHash;
     addRow(tr("Tree Hash"), treeHash, commit.treeHash);
     setRefs(commit.refs);
+    setUntrackedFilesShown(false);
     // The grid at its natural width (narrower only when the column is), then the flexible space.
     row->addWidget(m_gridWidget, 0, Qt::AlignLeft | Qt::AlignTop);
     row->addStretch(1);
@@ -322,6 +325,14 @@ void CommitMetadataView::setRefs(const QList<GitRef>& refs) {
     m_rows[m_refsRow].second = names.join(u", "_s);
 }
 
+void CommitMetadataView::setUntrackedFilesShown(bool shown) {
+    if (m_untrackedRow < 0)
+        return;
+    m_isShowingUntrackedFiles = shown;
+    for (int column = 0; column < 2; ++column)
+        m_grid->itemAtPosition(m_untrackedRow, column)->widget()->setVisible(shown);
+}
+
 void CommitMetadataView::addRow(const QString& label, QWidget* value, const QString& text) {
     auto* title = new QLabel(label, this);
     title->setTextFormat(Qt::PlainText);
@@ -334,8 +345,12 @@ void CommitMetadataView::addRow(const QString& label, QWidget* value, const QStr
 }
 
 QList<std::pair<QString, QString>> CommitMetadataView::rows() const {
-    QList<std::pair<QString, QString>> shown = m_rows;
-    if (m_commit.refs.isEmpty())
-        shown.removeAt(m_refsRow);
+    QList<std::pair<QString, QString>> shown;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if ((row == m_refsRow && m_commit.refs.isEmpty()) ||
+            (row == m_untrackedRow && !m_isShowingUntrackedFiles))
+            continue;
+        shown.append(m_rows.at(row));
+    }
     return shown;
 }

@@ -56,7 +56,8 @@ class CommitMetadataView : public QWidget {
     Q_OBJECT
 public:
     // For a stash only the first parent is a hash; the index and untracked-files commits are
-    // named by what they hold.
+    // named by what they hold. The untracked-files row waits until that commit is known to hold
+    // files (setUntrackedFilesShown).
     CommitMetadataView(const Commit& commit, std::function<void(const QString&)> onSelectCommit,
                        QWidget* parent = nullptr, bool isStash = false);
 
@@ -72,6 +73,8 @@ public:
     // Shows these refs in the Refs row, which is there only while there are some.
     void setRefs(const QList<GitRef>& refs);
     const QList<GitRef>& refs() const { return m_commit.refs; }
+    // A stash's untracked-files commit can be empty: the row shows only when it holds files.
+    void setUntrackedFilesShown(bool shown);
     QList<LinkButton*> parentButtons() const { return m_parentButtons; }
     // Drawn in this order, the later over the earlier; those that gave way to the grid are hidden.
     QList<AvatarView*> avatars() const { return m_avatars; }
@@ -98,6 +101,9 @@ private:
     class RefBadgeList* m_refBadges;
     QLabel* m_refsTitle;
     int m_refsRow = -1; // its index in m_rows
+    // A stash's untracked-files row, its index in m_rows.
+    int m_untrackedRow = -1;
+    bool m_isShowingUntrackedFiles = false;
     QList<QWidget*> m_hashValues;
     int m_shownAvatars = 0;
 };

@@ -403,6 +403,25 @@ TEST(CommitDetailView, AStashListsItsUntrackedFilesAsAddedFiles) {
     EXPECT_TRUE(plainRows.contains(std::pair(u"Index"_s, u"Saved with the stash"_s)));
     EXPECT_FALSE(std::any_of(plainRows.cbegin(), plainRows.cend(),
                              [](const auto& row) { return row.first == u"Untracked Files"_s; }));
+
+    // Asked to include untracked files where there are none, git still saves an empty commit
+    // for them: the stash shows only its deletion, and no such row.
+    repo.git({u"stash"_s, u"drop"_s, u"-q"_s});
+    QFile::remove(repo.path() + u"/a.txt"_s);
+    repo.git({u"stash"_s, u"push"_s, u"-q"_s, u"--include-untracked"_s});
+    const QString deletion = repo.git({u"rev-parse"_s, u"stash@{0}"_s}).trimmed();
+    ASSERT_EQ(repo.git({u"log"_s, u"-1"_s, u"--format=%P"_s, deletion}).trimmed().split(u' ').size(), 3);
+    Shown deleted(repo, deletion, false, CommitDetailView::Subject::Stash);
+    EXPECT_EQ(deleted.paths(),
+              QStringList{ChangedFilesModel::statusWord(ChangeStatus::Deleted) + u" a.txt"_s});
+    const auto deletedRows = deleted.view->metadataView()->rows();
+    EXPECT_TRUE(deletedRows.contains(std::pair(u"Index"_s, u"Saved with the stash"_s)));
+    EXPECT_FALSE(std::any_of(deletedRows.cbegin(), deletedRows.cend(),
+                             [](const auto& row) { return row.first == u"Untracked Files"_s; }));
+    const QList<QLabel*> labels = deleted.view->metadataView()->findChildren<QLabel*>();
+    EXPECT_FALSE(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+        return label->isVisibleTo(label->window()) && label->text() == u"Untracked Files"_s;
+    }));
 }
 
 TEST(CommitDetailView, AViewClosedWhileGitRunsIsLeftAlone) {
