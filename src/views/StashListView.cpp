@@ -211,6 +211,9 @@ void StashListView::showModelSelection() {
     const int row = hash ? m_listModel->rowOfHash(*hash) : -1;
     m_isShowingModelSelection = true;
     showSelectedRow(m_list->selectionModel(), row < 0 ? QModelIndex() : m_listModel->index(row));
+    // With no stash chosen no row stays current either: a focused list fills its current row.
+    if (row < 0)
+        m_list->selectionModel()->clearCurrentIndex();
     m_isShowingModelSelection = false;
 }
 

@@ -129,10 +129,19 @@ TEST(StashListViewTest, RightClickLeavesTheSelectionAndEmptySpaceClearsIt) {
     EXPECT_EQ(viewport->grab(row).toImage(), before);
     EXPECT_EQ(f.model->selectedStashHash(), newest);
 
-    // A click on empty space clears the highlight and the model's selection with it.
+    // A click on empty space clears the highlight and the model's selection with it, and leaves
+    // no row current: in a focused list the current row keeps a pale fill.
+    f.view->activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
+    const QRect newestRow = list->visualRect(f.view->listModel()->index(0));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() - 10));
     EXPECT_FALSE(list->selectionModel()->hasSelection());
     EXPECT_EQ(f.model->selectedStashHash(), std::nullopt);
+    EXPECT_FALSE(list->currentIndex().isValid());
+    const QImage afterClick = viewport->grab(newestRow).toImage();
+    list->selectionModel()->clearCurrentIndex();
+    EXPECT_EQ(afterClick, viewport->grab(newestRow).toImage());
     QTest::mouseClick(viewport, Qt::LeftButton, {}, row.center());
     EXPECT_EQ(f.model->selectedStashHash(), older);
 }
