@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +30,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr int metadataPadding = 16;
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -165,6 +168,12 @@ CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QStri
     m_preambleLayout->addWidget(divider(m_preamble));
     m_changeset->setPreamble(m_preamble);
     m_stack->addWidget(m_changeset);
+    // Never so narrow that a hash is cut: the metadata puts a hash under its label when it must,
+    // and the list beside it may show its scroll bar.
+    setMinimumWidth(CommitMetadataView::wholeHashWidth(font(), m_hash.size()) + 2 * metadataPadding +
+                    2 * m_changeset->frameWidth() +
+                    m_changeset->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                      m_changeset->verticalScrollBar()));
 
     connect(m_files, &ChangedFilesModel::expansionChanged, this, [this] { updateSummary(); });
     connect(m_changeset, &ChangedFilesView::toggleRequested, this,
@@ -259,7 +268,7 @@ void CommitDetailView::showCommit(const Commit& commit) {
     m_metadata = new CommitMetadataView(*m_commit, m_onSelectCommit, m_preamble, m_subject == Subject::Stash);
     auto* padded = new QWidget(m_preamble);
     auto* paddedLayout = new QVBoxLayout(padded);
-    paddedLayout->setContentsMargins(16, 16, 16, 16);
+    paddedLayout->setContentsMargins(metadataPadding, metadataPadding, metadataPadding, metadataPadding);
     paddedLayout->addWidget(m_metadata);
     m_preambleLayout->insertWidget(0, padded);
     m_message->setMessage(commit.body.isEmpty() ? commit.subject : commit.body);

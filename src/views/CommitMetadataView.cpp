@@ -210,7 +210,7 @@ CommitMetadataView::CommitMetadataView(const Commit& commit,
     m_refBadges = new RefBadgeList({}, refLimit, this);
     m_refsRow = int(m_rows.size());
     addRow(tr("Refs"), m_refBadges, QString());
-    m_refsTitle = qobject_cast<QLabel*>(m_grid->itemAtPosition(m_refsRow, 0)->widget());
+    m_refsTitle = m_cells.at(m_refsRow).first;
     ElidedLabel* commitHash = text(commit.hash, true, mono);
     m_hashValues << commitHash;
     addRow(tr("Commit Hash"), commitHash, commit.hash);
@@ -285,15 +285,20 @@ void CommitMetadataView::placeAvatars(int shown) {
     m_avatarGroup->setFixedSize(avatarGroupWidth(shown), avatarSize);
 }
 
+int CommitMetadataView::wholeHashWidth(const QFont& font, qsizetype hashLength) {
+    // A parent's link is the widest way a hash is shown; hexadecimal digits share one advance.
+    LinkButton link(QString(hashLength, u'0'));
+    link.setFont(monospacedFont(font));
+    return link.sizeHint().width();
+}
+
 int CommitMetadataView::hashesWidth() const {
     // The label column, then the widest hash whole.
     int labels = 0;
     int hashes = 0;
-    for (int i = 0; i < m_grid->rowCount(); ++i) {
-        QLayoutItem* title = m_grid->itemAtPosition(i, 0);
-        if (title && title->widget() && !title->widget()->isHidden())
-            labels = qMax(labels, title->widget()->sizeHint().width());
-    }
+    for (const auto& [title, value] : m_cells)
+        if (!title->isHidden())
+            labels = qMax(labels, title->sizeHint().width());
     for (QWidget* value : m_hashValues)
         hashes = qMax(hashes, value->sizeHint().width());
     return labels + m_grid->horizontalSpacing() + hashes;
@@ -307,6 +312,38 @@ void CommitMetadataView::fitAvatars() {
         --shown;
     if (shown != m_shownAvatars)
         placeAvatars(shown);
+    // Without the avatars still too narrow for a hash beside its label: each value goes under its
+    // label, where a whole hash needs only its own width.
+    const bool stacked = needed > width();
+    if (stacked != m_stacked)
+        placeCells(stacked);
+}
+
+void CommitMetadataView::placeCells(bool stacked) {
+    m_stacked = stacked;
+    for (const auto& [title, value] : m_cells) {
+        m_grid->removeWidget(title);
+        m_grid->removeWidget(value);
+    }
+    m_grid->setColumnStretch(1, stacked ? 0 : 1);
+    m_grid->setVerticalSpacing(stacked ? 1 : 5);
+    for (int row = 0; row < m_cells.size(); ++row) {
+        const auto& [title, value] = m_cells.at(row);
+        if (stacked) {
+            // The space between rows goes above each label, so a value stays close to its own.
+            title->setContentsMargins(0, row > 0 ? 6 : 0, 0, 0);
+            m_grid->addWidget(title, 2 * row, 0, Qt::AlignLeft | Qt::AlignBottom);
+            m_grid->addWidget(value, 2 * row + 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        } else {
+            title->setContentsMargins(0, 0, 0, 0);
+            m_grid->addWidget(title, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+            m_grid->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+    // Placed now, not on a later pass, so no frame shows the old arrangement at the new width.
+    m_grid->activate();
+    m_gridWidget->updateGeometry();
+    layout()->activate();
 }
 
 void CommitMetadataView::resizeEvent(QResizeEvent* event) {
@@ -342,6 +379,7 @@ void CommitMetadataView::addRow(const QString& label, QWidget* value, const QStr
     m_grid->addWidget(value, m_rowCount, 1, Qt::AlignLeft | Qt::AlignVCenter);
     ++m_rowCount;
     m_rows.append({label, text});
+    m_cells.append({title, value});
 }
 
 QList<std::pair<QString, QString>> CommitMetadataView::rows() const {

@@ -51,7 +51,7 @@ protected:
 // The labelled facts of one commit (people, dates, refs, hashes) with the avatars of its author
 // and committer. Parent hashes are links that call onSelectCommit; without it they do nothing.
 // When the width runs short the avatars give way first (the committer's, then the author's), then
-// the longest texts; the hashes are cut last.
+// the values wrap under their labels, then the longest texts are cut; the hashes are cut last.
 class CommitMetadataView : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +64,13 @@ public:
     static constexpr int refLimit = 8;
     static constexpr int avatarSize = 64;
     static constexpr int avatarOverlap = 10;
+
+    // The narrowest width at which a hash of that length shows whole, its label above it, for a
+    // view in that font.
+    static int wholeHashWidth(const QFont& font, qsizetype hashLength);
+
+    // True while the values sit under their labels, the side-by-side grid being too wide.
+    bool isStacked() const { return m_stacked; }
 
     // A date with seconds and the time zone, in the user's locale and time zone.
     static QString formatDate(const QDateTime& date);
@@ -87,6 +94,7 @@ private:
     // The grid's width with every hash whole.
     int hashesWidth() const;
     void fitAvatars();
+    void placeCells(bool stacked);
     void placeAvatars(int shown);
 
     Commit m_commit;
@@ -105,5 +113,7 @@ private:
     int m_untrackedRow = -1;
     bool m_isShowingUntrackedFiles = false;
     QList<QWidget*> m_hashValues;
+    QList<std::pair<QLabel*, QWidget*>> m_cells; // each row's label and value
+    bool m_stacked = false;
     int m_shownAvatars = 0;
 };

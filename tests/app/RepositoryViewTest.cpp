@@ -5,6 +5,7 @@
 #include "model/AppState.h"
 #include "support/FakeGh.h"
 #include "views/CommitDetailView.h"
+#include "views/CommitMetadataView.h"
 #include "views/HistoryListView.h"
 #include "views/StashActions.h"
 #include "views/StashListView.h"
@@ -269,6 +270,34 @@ TEST(RepositoryWindow, HistoryCountIsGroupedAndMarkedWhenTruncated) {
     ViewFixture f(loadedModel(repo));
     ASSERT_TRUE(f.model->isHistoryTruncated());
     EXPECT_EQ(f.view->subtitle(), "History (5,000+ Commits)");
+}
+
+// However far the list is widened, the detail column keeps a commit's hashes whole, and the
+// window can still be as narrow as it was.
+TEST(RepositoryWindow, TheNarrowestDetailColumnShowsWholeHashes) {
+    TempRepo repo;
+    commitOnce(repo);
+    repo.commitFile("second.txt", "2\n", "Second");
+    ViewFixture f(loadedModel(repo));
+    f.view->resize(1000, 700);
+    f.view->splitter()->setSizes({180, 5000, 0});
+    auto* detail = qobject_cast<CommitDetailView*>(f.view->detail());
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return detail->metadataView() != nullptr; }));
+    QCoreApplication::processEvents();
+    CommitMetadataView* metadata = detail->metadataView();
+    const Commit commit = *detail->commit();
+    QStringList shownHashes;
+    for (ElidedLabel* label : metadata->findChildren<ElidedLabel*>())
+        if (label->fullText() == commit.hash || label->fullText() == commit.treeHash)
+            shownHashes << label->text();
+    EXPECT_EQ(shownHashes.size(), 2);
+    for (const QString& shown : shownHashes)
+        EXPECT_FALSE(shown.endsWith(u'…')) << shown.toStdString();
+    ASSERT_EQ(metadata->parentButtons().size(), 1);
+    LinkButton* parent = metadata->parentButtons().first();
+    EXPECT_GE(parent->width(), parent->sizeHint().width());
+    EXPECT_LE(f.view->minimumSizeHint().width(), 1000);
 }
 
 TEST(RepositoryWindow, ColumnsFollowTheSelection) {

@@ -509,8 +509,8 @@ TEST(CommitMetadataView, ANarrowColumnShortensTheBadgesNotTheLabels) {
     commit.authorName = commit.committerName = u"QA Four"_s;
     commit.authorEmail = commit.committerEmail = u"qa@example.com"_s;
     commit.authorDate = commit.committerDate = QDateTime::currentDateTimeUtc();
-    commit.refs = {*GitRef::fromFullName(u"refs/heads/feature"_s),
-                   *GitRef::fromFullName(u"refs/tags/v1.0"_s)};
+    commit.refs = {*GitRef::fromFullName(u"refs/heads/feature"_s), *GitRef::fromFullName(u"refs/tags/v1.0"_s),
+                   *GitRef::fromFullName(u"refs/heads/a-rather-long-branch-name"_s)};
     QWidget column;
     auto& view = *new CommitMetadataView(commit, {}, &column);
     column.show();
@@ -524,7 +524,7 @@ TEST(CommitMetadataView, ANarrowColumnShortensTheBadgesNotTheLabels) {
     ASSERT_EQ(titles.size(), 2);
     auto* badges = view.findChild<RefBadgeList*>();
     ASSERT_NE(badges, nullptr);
-    // Room for the labels and the elided values, but not for both badges (the avatar gives way).
+    // Room for the labels and the elided values, but not for every badge (the avatar gives way).
     view.setGeometry(0, 0, titleWidth + 10 + 40, view.sizeHint().height());
     QApplication::processEvents();
     for (QLabel* title : titles)
@@ -586,16 +586,35 @@ TEST(CommitMetadataView, TheAvatarsGiveWayBeforeTheHashes) {
     QApplication::processEvents();
     EXPECT_TRUE(shownAvatars().isEmpty());
     EXPECT_TRUE(hashesWhole());
+    EXPECT_FALSE(view.isStacked());
+    // Too narrow for a hash beside its label: each value goes under its label, the hashes whole.
+    const int hashOnly = CommitMetadataView::wholeHashWidth(view.font(), commit.hash.size());
+    view.setGeometry(0, 0, hashOnly, view.sizeHint().height());
+    QApplication::processEvents();
+    EXPECT_TRUE(view.isStacked());
+    EXPECT_TRUE(hashesWhole());
+    for (const QString& title : {u"Commit Hash"_s, u"Tree Hash"_s}) {
+        QLabel* label = nullptr;
+        for (QLabel* candidate : view.findChildren<QLabel*>())
+            if (candidate->text() == title)
+                label = candidate;
+        ASSERT_NE(label, nullptr);
+        const QString hash = title == u"Commit Hash"_s ? commit.hash : commit.treeHash;
+        const QRect value = valueLabel(hash)->geometry();
+        EXPECT_EQ(value.left(), label->geometry().left()) << title.toStdString();
+        EXPECT_GE(value.top(), label->geometry().bottom()) << title.toStdString();
+    }
     // Too narrow even for the hashes alone: they are cut, with the avatars still out of the way.
     view.setGeometry(0, 0, natural / 3, view.sizeHint().height());
     QApplication::processEvents();
     EXPECT_FALSE(hashesWhole());
     EXPECT_TRUE(shownAvatars().isEmpty());
-    // Wide again: both come back.
+    // Wide again: both come back, the values beside their labels.
     view.setGeometry(0, 0, natural, view.sizeHint().height());
     QApplication::processEvents();
     EXPECT_EQ(shownAvatars().size(), 2);
     EXPECT_TRUE(hashesWhole());
+    EXPECT_FALSE(view.isStacked());
 }
 
 // A copy takes the value, not the shortened text on screen.
