@@ -165,8 +165,9 @@ QCoro::Task<> RepositoryModel::createPullRequest(QString title, QString body, QS
 QCoro::Task<QString> RepositoryModel::defaultBaseBranch() {
     auto self = shared_from_this();
     const QString remote = preferredRemote().value_or(u"origin"_s);
-    const QString prefix = remote + QLatin1Char('/');
-    const QStringList arguments{u"symbolic-ref"_s, u"--short"_s, u"refs/remotes/"_s + remote + u"/HEAD"_s};
+    // The full name: --short would read "remotes/origin/main" when a local branch is named "origin/main".
+    const QString prefix = u"refs/remotes/"_s + remote + QLatin1Char('/');
+    const QStringList arguments{u"symbolic-ref"_s, prefix + u"HEAD"_s};
     QString head;
     try {
         head = (co_await git().run(arguments, std::nullopt, success)).trimmed();

@@ -279,6 +279,8 @@ TEST_F(PullRequestOperationsTest, SheetHelpersFindTheBaseBranchAndTheLastSubject
     repo.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), origin.path()});
     repo.git({QStringLiteral("symbolic-ref"), QStringLiteral("refs/remotes/origin/HEAD"),
               QStringLiteral("refs/remotes/origin/develop")});
+    // A local branch named like the remote's branch makes git's short name ambiguous.
+    repo.git({QStringLiteral("branch"), QStringLiteral("origin/develop")});
     loadAll(*model);
     EXPECT_EQ(await(model->defaultBaseBranch()), QStringLiteral("develop"));
 
@@ -300,7 +302,7 @@ TEST_F(PullRequestOperationsTest, SheetHelpersFindTheBaseBranchAndTheLastSubject
         model->setRemoteBranches(rows);
         trace.clear();
         EXPECT_EQ(await(model->defaultBaseBranch()), c.expected) << c.branches.join(' ').toStdString();
-        const QStringList lookup{QStringLiteral("symbolic-ref"), QStringLiteral("--short"),
+        const QStringList lookup{QStringLiteral("symbolic-ref"),
                                  QStringLiteral("refs/remotes/upstream/HEAD")};
         EXPECT_EQ(commandsNamed(QStringLiteral("symbolic-ref")), QList<QStringList>{lookup});
     }
