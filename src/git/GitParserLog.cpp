@@ -294,20 +294,27 @@ QList<WorkingCopyItem> parseStatus(QStringView text) {
         i += hasSource ? 2 : 1;
 
         if (x == u'?') {
-            items.append({path, std::nullopt, ChangeStatus::Untracked, WorkingCopyItem::Area::Untracked});
+            items.append({path, std::nullopt, ChangeStatus::Untracked, WorkingCopyItem::Area::Untracked,
+                          std::nullopt});
             continue;
         }
         // A conflict is one unresolved path, not a staged change: staging it marks it resolved.
         if (isUnmerged(x, y)) {
-            items.append({path, std::nullopt, ChangeStatus::Unmerged, WorkingCopyItem::Area::Unstaged});
+            std::optional<WorkingCopyItem::Side> deletedBy;
+            if (x == u'D' && y == u'U')
+                deletedBy = WorkingCopyItem::Side::Us;
+            else if (x == u'U' && y == u'D')
+                deletedBy = WorkingCopyItem::Side::Them;
+            items.append(
+                {path, std::nullopt, ChangeStatus::Unmerged, WorkingCopyItem::Area::Unstaged, deletedBy});
             continue;
         }
         if (isChange(x))
             items.append({path, isRenameOrCopy(x) ? sourcePath : std::nullopt,
-                          changeStatusFromCode(QString(x)), WorkingCopyItem::Area::Staged});
+                          changeStatusFromCode(QString(x)), WorkingCopyItem::Area::Staged, std::nullopt});
         if (isChange(y))
-            items.append(
-                {path, std::nullopt, changeStatusFromCode(QString(y)), WorkingCopyItem::Area::Unstaged});
+            items.append({path, std::nullopt, changeStatusFromCode(QString(y)),
+                          WorkingCopyItem::Area::Unstaged, std::nullopt});
     }
     return items;
 }

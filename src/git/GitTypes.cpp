@@ -132,7 +132,8 @@ size_t qHash(const Stash& s, size_t seed) noexcept {
 }
 
 size_t qHash(const WorkingCopyItem& item, size_t seed) noexcept {
-    return qHashMulti(hashOptional(item.originalPath, seed), item.path, int(item.status), int(item.area));
+    return qHashMulti(hashOptional(item.originalPath, seed), item.path, int(item.status), int(item.area),
+                      item.deletedBy ? int(*item.deletedBy) : -1);
 }
 
 size_t qHash(const FileChange& change, size_t seed) noexcept {

@@ -107,11 +107,15 @@ ChangeStatus changeStatusFromCode(const QString& code);
 
 struct WorkingCopyItem {
     enum class Area { Staged, Unstaged, Untracked };
+    enum class Side { Us, Them };
 
     QString path;
     std::optional<QString> originalPath;
     ChangeStatus status = ChangeStatus::Unknown;
     Area area = Area::Unstaged;
+    // For a conflict in which one side deleted the file and the other changed it: the side that
+    // deleted it. The work tree then holds the other side's version.
+    std::optional<Side> deletedBy;
 
     static QString areaName(Area area); // "staged", "unstaged", "untracked"
     // The area's name, a hyphen and the path, e.g. "unstaged-docs/a.txt".

@@ -135,6 +135,10 @@ QCoro::Task<QString> RepositoryModel::fileContents(QString blob) {
 QCoro::Task<QList<DiffLine>> RepositoryModel::diff(WorkingCopyItem item) {
     auto self = shared_from_this();
     QStringList arguments{literalPathspecs, u"diff"_s};
+    // When one side deleted the file and the other changed it, git has no two versions to
+    // compare; the work tree holds the changed side's file, which staging keeps, so it is shown
+    // whole, under a line that says which side did what.
+    const bool deletedOnOneSide = item.area == WorkingCopyItem::Area::Unstaged && item.deletedBy;
     switch (item.area) {
     case WorkingCopyItem::Area::Staged:
         arguments << u"--cached"_s << u"-M"_s << u"--"_s;
@@ -143,6 +147,10 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(WorkingCopyItem item) {
         arguments << item.path;
         break;
     case WorkingCopyItem::Area::Unstaged:
+        if (deletedOnOneSide) {
+            arguments << u"--no-index"_s << u"--"_s << u"/dev/null"_s << item.path;
+            break;
+        }
         // A conflict compares the work tree with our side: the combined diff of all sides
         // has two marker columns, which a unified diff does not.
         if (item.status == ChangeStatus::Unmerged)
@@ -154,19 +162,35 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(WorkingCopyItem item) {
         break;
     }
     const bool untracked = item.area == WorkingCopyItem::Area::Untracked;
+    const bool againstNothing = untracked || deletedOnOneSide;
+    const QFileInfo file(QDir(url()).filePath(item.path));
     // Listing every untracked file, git names a folder only when it is a repository of its own;
     // comparing it with the null device would only fail on a path inside it.
-    if (untracked && item.path.endsWith(u'/') && QFileInfo(QDir(url()).filePath(item.path)).isDir())
+    if (untracked && item.path.endsWith(u'/') && file.isDir())
         throw GitError(u"“"_s + item.path.chopped(1) +
                        u"” is a Git repository of its own and has no diff here."_s);
-    const QSet<int>& accepted = untracked ? successOrDifferent : success;
+    QList<DiffLine> lines;
+    if (deletedOnOneSide) {
+        DiffLine note;
+        note.kind = DiffLine::Kind::Meta;
+        note.text = *item.deletedBy == WorkingCopyItem::Side::Us ? u"Deleted by us, changed by them."_s
+                                                                 : u"Deleted by them, changed by us."_s;
+        lines.append(note);
+        // Deleted in the work tree as well: staging records the deletion, and there is nothing to show.
+        if (!file.exists() && !file.isSymLink())
+            co_return lines;
+    }
+    const QSet<int>& accepted = againstNothing ? successOrDifferent : success;
     const BoundedOutput output = co_await git().runDataBounded(arguments, diffByteLimit, accepted);
-    if (untracked && output.data.isEmpty()) {
+    if (againstNothing && output.data.isEmpty()) {
         // A new file always differs from the null device, so git printed nothing because it
         // could not read the file; it says why only on standard error, which a run accepting
         // exit code 1 drops. Running it again with exit code 0 alone throws that message.
         co_await git().run(arguments, std::nullopt, success);
         throw GitError(u"Unable to read "_s + item.path + u"."_s);
     }
-    co_return boundedDiffLines(output);
+    lines.append(boundedDiffLines(output));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        lines[i].id = i;
+    co_return lines;
 }

@@ -42,14 +42,15 @@ TEST(GitTypesTest, TrackingTextSummarisesAheadAndBehind) {
 }
 
 TEST(GitTypesTest, IdentitiesAndRefKindOrder) {
-    const WorkingCopyItem staged{"a.txt", std::nullopt, ChangeStatus::Modified,
-                                 WorkingCopyItem::Area::Staged};
+    const WorkingCopyItem staged{"a.txt", std::nullopt, ChangeStatus::Modified, WorkingCopyItem::Area::Staged,
+                                 std::nullopt};
     const WorkingCopyItem unstaged{"a.txt", std::nullopt, ChangeStatus::Modified,
-                                   WorkingCopyItem::Area::Unstaged};
+                                   WorkingCopyItem::Area::Unstaged, std::nullopt};
     EXPECT_EQ(staged.id(), "staged-a.txt");
     EXPECT_EQ(unstaged.id(), "unstaged-a.txt");
     EXPECT_EQ(
-        WorkingCopyItem({"docs/a.txt", {}, ChangeStatus::Untracked, WorkingCopyItem::Area::Untracked}).id(),
+        WorkingCopyItem({"docs/a.txt", {}, ChangeStatus::Untracked, WorkingCopyItem::Area::Untracked, {}})
+            .id(),
         "untracked-docs/a.txt");
     EXPECT_EQ((QSet<WorkingCopyItem>{staged, unstaged, staged}).size(), 2);
     // An id is matched without building it: exactly the texts id() gives.

@@ -16,6 +16,8 @@ QStringList describe(const QList<WorkingCopyItem>& items) {
         QString line = item.id() + " " + QChar(letters[int(item.status)]);
         if (item.originalPath)
             line += " <- " + *item.originalPath;
+        if (item.deletedBy)
+            line += *item.deletedBy == WorkingCopyItem::Side::Us ? " deleted by us" : " deleted by them";
         lines << line;
     }
     return lines;
@@ -43,8 +45,9 @@ TEST(StatusParserTest, ReadsPorcelainEntries) {
         // Each conflict once, unresolved in the work tree, whatever its two letters.
         {"unmerged",
          {"UU c.txt", "AA d.txt", "DU e.txt", "UD f.txt", "DD g.txt", "AU h.txt", "UA i.txt", "M  j.txt"},
-         {"unstaged-c.txt U", "unstaged-d.txt U", "unstaged-e.txt U", "unstaged-f.txt U", "unstaged-g.txt U",
-          "unstaged-h.txt U", "unstaged-i.txt U", "staged-j.txt M"}},
+         {"unstaged-c.txt U", "unstaged-d.txt U", "unstaged-e.txt U deleted by us",
+          "unstaged-f.txt U deleted by them", "unstaged-g.txt U", "unstaged-h.txt U", "unstaged-i.txt U",
+          "staged-j.txt M"}},
         {"deleted and added",
          {"D  gone.txt", "A  fresh.txt", " D wt.txt", " T link"},
          {"staged-gone.txt D", "staged-fresh.txt A", "unstaged-wt.txt D", "unstaged-link T"}},

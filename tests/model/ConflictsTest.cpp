@@ -11,7 +11,8 @@ protected:
         repo.write(QStringLiteral("deleted-by-us.txt"), "keep\n");
         repo.write(QStringLiteral("deleted-by-them.txt"), "keep\n");
         repo.commit(QStringLiteral("base"));
-        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
+        repo.git(
+            {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
         repo.write(QStringLiteral("both.txt"), "theirs\n");
         repo.write(QStringLiteral("added.txt"), "theirs added\n");
         repo.write(QStringLiteral("deleted-by-us.txt"), "changed by them\n");
@@ -64,19 +65,52 @@ TEST_F(ConflictsTest, EachConflictIsOneUnresolvedRowThatIsNotStaged) {
 
 TEST_F(ConflictsTest, TheDiffComparesTheWorkTreeWithOurSide) {
     // Our line is the context, the markers and their line are what the work tree adds.
-    EXPECT_EQ(body(QStringLiteral("both.txt")),
-              (QStringList{QStringLiteral("+<<<<<<< HEAD"), QStringLiteral(" ours"),
-                           QStringLiteral("+======="), QStringLiteral("+theirs"),
-                           QStringLiteral("+>>>>>>> side")}));
+    EXPECT_EQ(
+        body(QStringLiteral("both.txt")),
+        (QStringList{QStringLiteral("+<<<<<<< HEAD"), QStringLiteral(" ours"), QStringLiteral("+======="),
+                     QStringLiteral("+theirs"), QStringLiteral("+>>>>>>> side")}));
     EXPECT_EQ(body(QStringLiteral("added.txt")),
               (QStringList{QStringLiteral("+<<<<<<< HEAD"), QStringLiteral(" ours added"),
                            QStringLiteral("+======="), QStringLiteral("+theirs added"),
                            QStringLiteral("+>>>>>>> side")}));
     EXPECT_TRUE(ran({QStringLiteral("--literal-pathspecs"), QStringLiteral("diff"), QStringLiteral("-2"),
                      QStringLiteral("--"), QStringLiteral("both.txt")}));
-    // A side that deleted the file leaves git nothing to compare line by line; it still answers.
-    EXPECT_EQ(body(QStringLiteral("deleted-by-us.txt")), QStringList());
-    EXPECT_EQ(body(QStringLiteral("deleted-by-them.txt")), QStringList());
+}
+
+// One side deleted the file, the other changed it: git has nothing to compare, so the file that
+// staging keeps is shown whole, under a line saying which side did what.
+TEST_F(ConflictsTest, AModifyDeleteConflictShowsTheKeptFileAsAdded) {
+    const struct {
+        QString path;
+        QString note;
+        QString kept;
+    } cases[] = {
+        {QStringLiteral("deleted-by-us.txt"), QStringLiteral("Deleted by us, changed by them."),
+         QStringLiteral("+changed by them")},
+        {QStringLiteral("deleted-by-them.txt"), QStringLiteral("Deleted by them, changed by us."),
+         QStringLiteral("+changed by us")},
+    };
+    for (const auto& c : cases) {
+        const std::optional<WorkingCopyItem> conflict = find(c.path);
+        ASSERT_TRUE(conflict) << c.path.toStdString();
+        const QList<DiffLine> lines = await(model->diff(*conflict));
+        ASSERT_FALSE(lines.isEmpty()) << c.path.toStdString();
+        EXPECT_EQ(lines.first().kind, DiffLine::Kind::Meta);
+        EXPECT_EQ(lines.first().text, c.note);
+        EXPECT_EQ(changedLines(lines, true), QStringList{c.kept}) << c.path.toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].id, i);
+        EXPECT_TRUE(
+            ran({QStringLiteral("--literal-pathspecs"), QStringLiteral("diff"), QStringLiteral("--no-index"),
+                 QStringLiteral("--"), QStringLiteral("/dev/null"), c.path}));
+    }
+
+    // Deleted in the work tree too: staging keeps nothing, so only the line is left.
+    repo.remove(QStringLiteral("deleted-by-us.txt"));
+    await(model->loadWorkingCopy());
+    const QList<DiffLine> gone = await(model->diff(*find(QStringLiteral("deleted-by-us.txt"))));
+    ASSERT_EQ(gone.size(), 1);
+    EXPECT_EQ(gone.first().text, QStringLiteral("Deleted by us, changed by them."));
 }
 
 TEST_F(ConflictsTest, StagingAConflictMarksItResolved) {
