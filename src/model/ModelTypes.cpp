@@ -16,6 +16,13 @@ QString RepositorySheet::id() const {
     return {};
 }
 
+std::optional<QString> OperationInProgress::rebasedBranch() const {
+    const QString prefix = u"refs/heads/"_s;
+    if (state != RepositoryOperationState::Rebasing || !rebaseHeadName.startsWith(prefix))
+        return std::nullopt;
+    return rebaseHeadName.mid(prefix.size());
+}
+
 namespace {
 
 RepositoryChanges classifyGitPath(const QString& relative) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "git/GitTypes.h"
+
 #include <QHash>
 #include <QMetaType>
 #include <QString>
@@ -74,6 +76,22 @@ struct PendingConfirmation {
         , action(std::move(action)) {}
 };
 
+// The operation git has in progress, with what tells it apart from another of its kind: the
+// commit a merge, cherry-pick or revert brings in, a rebase's backend with the branch it rebases
+// and the commit it rebases onto, or that a rebase-apply session is git am's.
+struct OperationInProgress {
+    RepositoryOperationState state = RepositoryOperationState::None;
+    QString head;                   // MERGE_HEAD, CHERRY_PICK_HEAD or REVERT_HEAD as git wrote it
+    QString rebaseBackend;          // "merge" or "apply"
+    QString rebaseHeadName;         // "refs/heads/main", or "detached HEAD"
+    QString rebaseOnto;             // the commit's full hash
+    bool isApplyingMailbox = false; // git am, which keeps its session in rebase-apply too
+
+    // The short name of the branch a rebase rebases; none for a detached one or no rebase.
+    std::optional<QString> rebasedBranch() const;
+    bool operator==(const OperationInProgress&) const = default;
+};
+
 // What a batch of file events touched, as flags.
 struct RepositoryChanges {
     enum Flag : int { WorkingCopy = 1, Refs = 2, Stashes = 4, All = 7 };
@@ -111,3 +129,4 @@ enum class ResetMode { Soft = 0, Mixed = 1, Hard = 2 };
 Q_DECLARE_METATYPE(SidebarSelection)
 Q_DECLARE_METATYPE(RepositorySheet)
 Q_DECLARE_METATYPE(PendingConfirmation)
+Q_DECLARE_METATYPE(OperationInProgress)

@@ -142,8 +142,19 @@ void RepositoryModel::setUnbornBranchName(const std::optional<QString>& value) {
         emit unbornBranchNameChanged();
 }
 void RepositoryModel::setOperationState(RepositoryOperationState value) {
-    if (assign(m_operationState, value))
+    if (value == m_operation.state)
+        return;
+    OperationInProgress operation;
+    operation.state = value;
+    setOperation(operation);
+}
+void RepositoryModel::setOperation(const OperationInProgress& value) {
+    const bool kindChanged = value.state != m_operation.state;
+    if (!assign(m_operation, value))
+        return;
+    if (kindChanged)
         emit operationStateChanged();
+    emit operationChanged();
 }
 void RepositoryModel::setSidebarSelection(const std::optional<SidebarSelection>& value) {
     if (assign(m_sidebarSelection, value))

@@ -70,6 +70,7 @@ class RepositoryModel : public QObject, public std::enable_shared_from_this<Repo
                    NOTIFY unbornBranchNameChanged)
     Q_PROPERTY(RepositoryOperationState operationState READ operationState WRITE setOperationState NOTIFY
                    operationStateChanged)
+    Q_PROPERTY(OperationInProgress operation READ operation WRITE setOperation NOTIFY operationChanged)
     Q_PROPERTY(std::optional<SidebarSelection> sidebarSelection READ sidebarSelection WRITE
                    setSidebarSelection NOTIFY sidebarSelectionChanged)
     Q_PROPERTY(std::optional<QString> selectedCommitHash READ selectedCommitHash WRITE setSelectedCommitHash
@@ -164,7 +165,9 @@ public:
     // The branch HEAD names while it has no commit yet (a new repository), which no ref lists;
     // none when HEAD is a listed branch or detached.
     const std::optional<QString>& unbornBranchName() const { return m_unbornBranchName; }
-    RepositoryOperationState operationState() const { return m_operationState; }
+    // The kind of the operation in progress, and the operation itself (kind and what identifies it).
+    RepositoryOperationState operationState() const { return m_operation.state; }
+    const OperationInProgress& operation() const { return m_operation; }
     const std::optional<SidebarSelection>& sidebarSelection() const { return m_sidebarSelection; }
     const std::optional<QString>& selectedCommitHash() const { return m_selectedCommitHash; }
     const std::optional<QString>& selectedWorkingCopyItemID() const { return m_selectedWorkingCopyItemID; }
@@ -201,7 +204,10 @@ public:
     void setWorkingCopy(const QList<WorkingCopyItem>& value);
     void setRemotes(const QStringList& value);
     void setUnbornBranchName(const std::optional<QString>& value);
+    // An operation of that kind, nothing more known of it; a change of kind only.
     void setOperationState(RepositoryOperationState value);
+    // Notifies operationChanged on any change, and operationStateChanged when the kind changes.
+    void setOperation(const OperationInProgress& value);
     void setSidebarSelection(const std::optional<SidebarSelection>& value);
     void setSelectedCommitHash(const std::optional<QString>& value);
     void setSelectedWorkingCopyItemID(const std::optional<QString>& value);
@@ -397,6 +403,7 @@ signals:
     void remotesChanged();
     void unbornBranchNameChanged();
     void operationStateChanged();
+    void operationChanged();
     void sidebarSelectionChanged();
     void selectedCommitHashChanged();
     void selectedWorkingCopyItemIDChanged();
@@ -430,9 +437,7 @@ private:
 
     // What git's state files show at this moment, nothing assigned; none when they cannot be read.
     struct OperationFiles {
-        RepositoryOperationState state = RepositoryOperationState::None;
-        // A `git am` session, which git keeps in rebase-apply like a rebase.
-        bool isApplyingMailbox = false;
+        OperationInProgress operation;
         std::optional<QString> mergeMessagePath; // MERGE_MSG, when it exists
     };
     QCoro::Task<OperationFiles> readOperationFiles();
@@ -469,7 +474,7 @@ private:
     QList<WorkingCopyItem> m_workingCopy;
     QStringList m_remotes;
     std::optional<QString> m_unbornBranchName;
-    RepositoryOperationState m_operationState = RepositoryOperationState::None;
+    OperationInProgress m_operation;
     std::optional<SidebarSelection> m_sidebarSelection = SidebarSelection::history();
     std::optional<QString> m_selectedCommitHash;
     std::optional<QString> m_selectedWorkingCopyItemID;
@@ -519,8 +524,8 @@ private:
     // Only the newest load of a kind assigns its result.
     quint64 m_historyGeneration = 0;
     std::shared_ptr<CancellationToken> m_historyCancellation; // of the newest history load
-    QFuture<void> m_indexWorkEnded;   // finishes when the last file-by-file index write has ended
-    QFuture<void> m_historyLoadEnded; // finishes when the history load that runs git has ended
+    QFuture<void> m_indexWorkEnded;          // finishes when the last file-by-file index write has ended
+    QFuture<void> m_historyLoadEnded;        // finishes when the history load that runs git has ended
     QFuture<void> m_workingCopyLoadEnded;    // finishes when the newest working-copy load has ended
     bool m_workingCopyLoadIsCurrent = false; // no operation has begun since that load began
     quint64 m_pullRequestGeneration = 0;

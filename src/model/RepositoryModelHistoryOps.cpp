@@ -80,19 +80,20 @@ QCoro::Task<> RepositoryModel::abortOperation() {
 
 QCoro::Task<> RepositoryModel::finishOperation(bool continuing) {
     auto self = shared_from_this();
-    const RepositoryOperationState shown = operationState();
-    if (shown == RepositoryOperationState::None)
+    const OperationInProgress shown = m_operation;
+    if (shown.state == RepositoryOperationState::None)
         co_return;
     // The user answers what the banner shows: an operation that ended or was replaced outside
-    // the program since then is not continued or aborted in its place.
+    // the program since then (another pick, another rebase, an am session for a rebase) is not
+    // continued or aborted in its place.
     const OperationFiles files = co_await readOperationFiles();
-    if (files.state != shown) {
+    if (files.operation != shown) {
         co_await reloadAll();
         co_return;
     }
-    QStringList arguments = continueAbortTable[size_t(shown) + (continuing ? 0 : 5)];
+    QStringList arguments = continueAbortTable[size_t(shown.state) + (continuing ? 0 : 5)];
     // git am refuses to be continued as a rebase: its session has commands of its own.
-    if (files.isApplyingMailbox)
+    if (shown.isApplyingMailbox)
         arguments.first() = u"am"_s;
     const OperationWork work = gitWork(this, arguments);
     co_await performOperation(continuing ? u"Continuing…"_s : u"Aborting…"_s, Reloads::All, work);

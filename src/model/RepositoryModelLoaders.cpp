@@ -269,19 +269,33 @@ QCoro::Task<RepositoryModel::OperationFiles> RepositoryModel::readOperationFiles
             path = QDir(m_url).filePath(path);
 
     const auto exists = [&](int index) { return QFileInfo::exists(paths[index]); };
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    };
     const bool mergeHead = exists(0), rebaseMerge = exists(1), rebaseApply = exists(2),
                cherryPickHead = exists(3), revertHead = exists(4);
 
+    OperationInProgress& operation = files.operation;
     if (rebaseMerge || rebaseApply) {
-        files.state = RepositoryOperationState::Rebasing;
+        operation.state = RepositoryOperationState::Rebasing;
+        const QDir folder(paths[rebaseMerge ? 1 : 2]);
         // git am keeps its session in rebase-apply as well, marked by this file.
-        files.isApplyingMailbox = !rebaseMerge && QFileInfo::exists(QDir(paths[2]).filePath(u"applying"_s));
+        operation.isApplyingMailbox = !rebaseMerge && QFileInfo::exists(folder.filePath(u"applying"_s));
+        if (!operation.isApplyingMailbox) {
+            operation.rebaseBackend = rebaseMerge ? u"merge"_s : u"apply"_s;
+            operation.rebaseHeadName = contents(folder.filePath(u"head-name"_s));
+            operation.rebaseOnto = contents(folder.filePath(u"onto"_s));
+        }
     } else if (mergeHead) {
-        files.state = RepositoryOperationState::Merging;
+        operation.state = RepositoryOperationState::Merging;
+        operation.head = contents(paths[0]);
     } else if (cherryPickHead) {
-        files.state = RepositoryOperationState::CherryPicking;
+        operation.state = RepositoryOperationState::CherryPicking;
+        operation.head = contents(paths[3]);
     } else if (revertHead) {
-        files.state = RepositoryOperationState::Reverting;
+        operation.state = RepositoryOperationState::Reverting;
+        operation.head = contents(paths[4]);
     }
     if (exists(5))
         files.mergeMessagePath = paths[5];
@@ -291,10 +305,10 @@ QCoro::Task<RepositoryModel::OperationFiles> RepositoryModel::readOperationFiles
 QCoro::Task<> RepositoryModel::loadOperationState() {
     auto self = shared_from_this();
     const OperationFiles files = co_await readOperationFiles();
-    const RepositoryOperationState state = files.state;
+    const RepositoryOperationState state = files.operation.state;
 
     const bool prefill =
-        state != m_operationState &&
+        state != m_operation.state &&
         (state == RepositoryOperationState::Merging || state == RepositoryOperationState::CherryPicking) &&
         m_commitSubject.isEmpty() && files.mergeMessagePath;
     if (prefill) {
@@ -311,7 +325,7 @@ QCoro::Task<> RepositoryModel::loadOperationState() {
     // next, unrelated commit.
     if (state == RepositoryOperationState::None)
         takeBackFilledMessage(m_operationMessage);
-    setOperationState(state);
+    setOperation(files.operation);
 }
 
 QCoro::Task<> RepositoryModel::loadStashes() {

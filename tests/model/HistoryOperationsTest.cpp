@@ -202,6 +202,110 @@ TEST_F(HistoryOperationsTest, ContinueAndAbortLeaveAnOperationTheModelDoesNotSho
     EXPECT_FALSE(model->operationError());
 }
 
+// The banner shows one operation; a terminal has since put another of the same kind in its
+// place. Neither press may finish the one on screen's successor.
+TEST_F(HistoryOperationsTest, ContinueAndAbortLeaveAnotherOperationOfTheSameKind) {
+    QTemporaryDir patchDir;
+    const QString patch = patchDir.filePath(QStringLiteral("work.patch"));
+    {
+        QFile out(patch);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(repo.git({QStringLiteral("format-patch"), QStringLiteral("-1"), QStringLiteral("--stdout"),
+                            single})
+                      .toUtf8());
+    }
+    // A second commit that clashes with c.txt, on a branch of its own.
+    repo.git(
+        {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("two"), root});
+    const QString two = repo.commitFile(QStringLiteral("c.txt"), "two\n", QStringLiteral("two"));
+    const QString clash = startClash();
+    repo.git({QStringLiteral("branch"), QStringLiteral("clash2")});
+    loadAll(*model);
+
+    using Steps = QList<QStringList>;
+    const struct {
+        const char* name;
+        Steps shown;       // leaves the shown operation stopped
+        Steps replacement; // ends it and leaves another one stopped
+        QStringList end;   // ends the replacement
+    } cases[] = {
+        {"a pick of another commit",
+         {{"cherry-pick", single}},
+         {{"cherry-pick", "--abort"}, {"cherry-pick", two}},
+         {"cherry-pick", "--abort"}},
+        {"a merge of another commit",
+         {{"merge", single}},
+         {{"merge", "--abort"}, {"merge", two}},
+         {"merge", "--abort"}},
+        {"an apply-backend rebase after an am session",
+         {{"am", patch}},
+         {{"am", "--abort"}, {"rebase", "--apply", "main"}},
+         {"rebase", "--abort"}},
+        {"an am session after an apply-backend rebase",
+         {{"rebase", "--apply", "main"}},
+         {{"rebase", "--abort"}, {"am", patch}},
+         {"am", "--abort"}},
+        {"a rebase by the other backend",
+         {{"rebase", "--merge", "main"}},
+         {{"rebase", "--abort"}, {"rebase", "--apply", "main"}},
+         {"rebase", "--abort"}},
+        {"a rebase onto another commit",
+         {{"rebase", "main"}},
+         {{"rebase", "--abort"}, {"rebase", "two"}},
+         {"rebase", "--abort"}},
+        {"a rebase of another branch",
+         {{"rebase", "main"}},
+         {{"rebase", "--abort"}, {"rebase", "main", "clash2"}},
+         {"rebase", "--abort"}},
+    };
+    const auto runSteps = [&](const Steps& steps) {
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const int status = repo.gitStatus(steps[i]);
+            if (i + 1 < steps.size())
+                EXPECT_EQ(status, 0) << steps[i].join(u' ').toStdString();
+            else
+                EXPECT_NE(status, 0) << "no conflict: " << steps[i].join(u' ').toStdString();
+        }
+    };
+    for (const auto& c : cases) {
+        for (const bool continuing : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (continuing ? ", Continue" : ", Abort"));
+            runSteps(c.shown);
+            await(model->reloadAll());
+            const OperationInProgress shown = model->operation();
+            ASSERT_NE(shown.state, RepositoryOperationState::None);
+            runSteps(c.replacement);
+            // Resolved and staged: a continue that went through would commit.
+            repo.write(QStringLiteral("c.txt"), "resolved\n");
+            repo.git({QStringLiteral("add"), QStringLiteral("c.txt")});
+            const QString head = repo.head();
+            const auto fresh = makeModel();
+            await(fresh->loadWorkingCopy());
+            ASSERT_EQ(fresh->operationState(), shown.state);
+            ASSERT_NE(fresh->operation(), shown);
+            model->setOperationError(std::nullopt);
+            trace.clear();
+
+            await(continuing ? model->continueOperation() : model->abortOperation());
+            for (const QStringList& command : trace.commands())
+                EXPECT_FALSE(command.contains(QStringLiteral("--continue")) ||
+                             command.contains(QStringLiteral("--abort")))
+                    << command.join(u' ').toStdString();
+            EXPECT_EQ(repo.head(), head);
+            EXPECT_FALSE(model->operationError()) << model->operationError()->toStdString();
+            // Reloaded: the model shows the operation that is there now.
+            EXPECT_TRUE(reloadedEverything());
+            EXPECT_EQ(model->operation(), fresh->operation());
+
+            // Quietly: after a faulty press there may be nothing left to end.
+            repo.gitStatus(c.end);
+            repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-f"),
+                      QStringLiteral("clash")});
+            repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), clash});
+        }
+    }
+}
+
 TEST_F(HistoryOperationsTest, ContinueAndAbortDoNothingWithoutAnOperation) {
     loadAll(*model);
     const auto before = model->ignoreFileEventsUntil();
