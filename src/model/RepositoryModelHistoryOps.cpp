@@ -83,18 +83,20 @@ QCoro::Task<> RepositoryModel::finishOperation(bool continuing) {
     const OperationInProgress shown = m_operation;
     if (shown.state == RepositoryOperationState::None)
         co_return;
-    // The user answers what the banner shows: an operation that ended or was replaced outside
-    // the program since then (another pick, another rebase, an am session for a rebase) is not
-    // continued or aborted in its place.
-    const OperationFiles files = co_await readOperationFiles();
-    if (files.operation != shown) {
-        co_await reloadAll();
-        co_return;
-    }
     QStringList arguments = continueAbortTable[size_t(shown.state) + (continuing ? 0 : 5)];
     // git am refuses to be continued as a rebase: its session has commands of its own.
     if (shown.isApplyingMailbox)
         arguments.first() = u"am"_s;
-    const OperationWork work = gitWork(this, arguments);
+    // The re-read below is part of the operation: the progress text (which disables the banner's
+    // buttons) is up before git is asked anything, so a second quick press starts nothing.
+    const OperationWork work = [this, shown, arguments]() -> QCoro::Task<> {
+        // The user answers what the banner shows: an operation that ended or was replaced outside
+        // the program since then (another pick, another rebase, an am session for a rebase) is
+        // not continued or aborted in its place; the reloads show what is there now.
+        const OperationFiles files = co_await readOperationFiles();
+        if (files.operation != shown)
+            co_return;
+        co_await runGit(arguments);
+    };
     co_await performOperation(continuing ? u"Continuing…"_s : u"Aborting…"_s, Reloads::All, work);
 }

@@ -186,11 +186,12 @@ TEST_F(HistoryOperationsTest, ContinueAndAbortLeaveAnOperationTheModelDoesNotSho
     EXPECT_TRUE(commandsNamed(QStringLiteral("cherry-pick")).isEmpty());
     EXPECT_TRUE(commandsNamed(QStringLiteral("revert")).isEmpty());
     EXPECT_TRUE(QFile::exists(revertHead));
-    // Reloaded: the banner now shows the revert, and nothing was reported or shown as progress.
+    // Reloaded: the banner now shows the revert, and nothing was reported. The press showed its
+    // progress from the start, before git was asked what is in progress.
     EXPECT_EQ(model->operationState(), RepositoryOperationState::Reverting);
     EXPECT_TRUE(reloadedEverything());
     EXPECT_FALSE(model->operationError());
-    EXPECT_TRUE(activities.isEmpty());
+    EXPECT_EQ(activities, QStringList{QStringLiteral("Aborting…")});
 
     // Shown as a revert now, ended in the terminal: Continue commits nothing.
     repo.git({QStringLiteral("revert"), QStringLiteral("--abort")});

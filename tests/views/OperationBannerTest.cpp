@@ -162,6 +162,31 @@ TEST(OperationBannerTest, AnOutsideAbortHidesTheBannerAtTheNextReload) {
     EXPECT_TRUE(f.showsBanner());
 }
 
+// git is asked what is in progress before anything runs; a press must hold the buttons from the
+// start, or a second one runs a second abort that fails on the first one's index lock.
+TEST(OperationBannerTest, APressDisablesBothButtonsAtOnce) {
+    for (const bool abort : {true, false}) {
+        SCOPED_TRACE(abort ? "Abort" : "Continue");
+        ConflictFixture f;
+        ASSERT_NE(f.repo.gitStatus({"cherry-pick", "other"}), 0);
+        f.open();
+        if (!abort)
+            f.resolve();
+        QPushButton* button = abort ? f.view->banner()->abortButton() : f.view->banner()->continueButton();
+        button->click();
+        EXPECT_FALSE(f.view->banner()->continueButton()->isEnabled());
+        EXPECT_FALSE(f.view->banner()->abortButton()->isEnabled());
+        EXPECT_EQ(f.model->activity(), abort ? QStringLiteral("Aborting…") : QStringLiteral("Continuing…"));
+        // Counted as running: file events now wait for the operation's own reloads.
+        EXPECT_EQ(f.model->runningOperations(), 1);
+        button->click();
+        ASSERT_TRUE(waitUntil([&] { return !f.model->activity() && f.model->runningOperations() == 0; }));
+        EXPECT_FALSE(f.model->operationError()) << f.model->operationError()->toStdString();
+        EXPECT_EQ(f.model->operationState(), State::None);
+        EXPECT_FALSE(f.showsBanner());
+    }
+}
+
 TEST(OperationBannerTest, APressActsOnlyOnTheOperationTheBannerShows) {
     ConflictFixture f;
     ASSERT_NE(f.repo.gitStatus({"cherry-pick", "other"}), 0);
@@ -174,7 +199,8 @@ TEST(OperationBannerTest, APressActsOnlyOnTheOperationTheBannerShows) {
     const QString revertHead = f.repo.filePath(".git/REVERT_HEAD");
 
     f.view->banner()->abortButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return f.model->operationState() == State::Reverting; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return f.model->operationState() == State::Reverting && !f.model->activity(); }));
     EXPECT_EQ(f.view->banner()->messageLabel()->text(), OperationBanner::message(State::Reverting));
     EXPECT_TRUE(QFile::exists(revertHead));
     EXPECT_FALSE(f.model->operationError());
