@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -158,8 +159,9 @@ std::optional<QString> ChildProcess::start(const Options& options) {
         m_error.reset();
         return systemErrorText(error);
     }
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_state->mutex);
     m_pid = pid;
+    m_state->pid = pid;
     return std::nullopt;
 }
 
@@ -173,16 +175,18 @@ ChildExit ChildProcess::waitForExit() {
         result = ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOWAIT);
     } while (result != 0 && errno == EINTR);
 
-    std::lock_guard lock(m_mutex);
-    m_ended = true;
-    if (m_reaped)
+    std::unique_lock lock(m_state->mutex);
+    m_state->ended = true;
+    if (m_state->reaped)
         return {-1, false};
     int status = 0;
     pid_t reaped;
     do {
         reaped = ::waitpid(m_pid, &status, 0);
     } while (reaped < 0 && errno == EINTR);
-    m_reaped = true;
+    m_state->reaped = true;
+    lock.unlock();
+    m_state->reapedChanged.notify_all();
     if (reaped != m_pid)
         return {-1, false};
     if (WIFSIGNALED(status))
@@ -191,21 +195,37 @@ ChildExit ChildProcess::waitForExit() {
 }
 
 bool ChildProcess::isRunning() const {
-    std::lock_guard lock(m_mutex);
-    return m_pid > 0 && !m_ended;
+    std::lock_guard lock(m_state->mutex);
+    return m_pid > 0 && !m_state->ended;
 }
 
 void ChildProcess::terminate() {
-    std::lock_guard lock(m_mutex);
-    if (m_pid > 0 && !m_reaped)
-        ::kill(m_pid, SIGTERM);
+    end(false);
 }
 
 void ChildProcess::terminateGroup() {
-    std::lock_guard lock(m_mutex);
-    // Until the leader is reaped its pid cannot name another process group.
-    if (m_pid > 0 && !m_reaped)
-        ::kill(-m_pid, SIGTERM);
+    end(true);
+}
+
+void ChildProcess::end(bool wholeGroup) {
+    const std::shared_ptr<State> state = m_state;
+    std::lock_guard lock(state->mutex);
+    // Until the child is reaped its pid (and the group it leads) cannot name another process.
+    if (state->pid <= 0 || state->reaped)
+        return;
+    const pid_t target = wholeGroup ? -state->pid : state->pid;
+    ::kill(target, SIGTERM);
+    if (wholeGroup || !state->killScheduled)
+        state->killTarget = target;
+    if (state->killScheduled)
+        return;
+    state->killScheduled = true;
+    // Waits on a thread of its own, so the caller (often the GUI thread) never waits.
+    std::thread([state] {
+        std::unique_lock lock(state->mutex);
+        if (!state->reapedChanged.wait_for(lock, terminationGrace, [&] { return state->reaped; }))
+            ::kill(state->killTarget, SIGKILL);
+    }).detach();
 }
 
 QByteArray ChildProcess::readToEnd(int fd) {

@@ -5,6 +5,9 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/types.h>
@@ -73,11 +76,14 @@ public:
     ChildExit waitForExit();
     // True from a successful start until the child has ended.
     bool isRunning() const;
-    // Sends SIGTERM unless the child has already been reaped (so a reused pid is never hit).
+    // Sends SIGTERM unless the child has already been reaped (so a reused pid is never hit), and
+    // SIGKILL once terminationGrace later if it has not been reaped by then: a child that ignores
+    // SIGTERM must not hold its reader for ever. Returns at once; the owner's waitForExit reaps.
     void terminate();
     // The same for the child's whole process group (it leads a session of its own), so helpers
     // it started that still hold its pipes end too.
     void terminateGroup();
+    static constexpr std::chrono::milliseconds terminationGrace{1500};
 
     // Reads the descriptor to its end (retrying on interruption).
     static QByteArray readToEnd(int fd);
@@ -85,11 +91,21 @@ public:
     static bool writeAll(int fd, QByteArrayView data);
 
 private:
+    // Shared with the SIGKILL that follows a termination, which may outlive this object.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable reapedChanged;
+        pid_t pid = -1;
+        bool ended = false;  // the child has ended (it may not be reaped yet)
+        bool reaped = false; // waitpid has collected it; the pid may be reused
+        bool killScheduled = false;
+        pid_t killTarget = 0; // the child, or its group (a negative pid)
+    };
+    void end(bool wholeGroup);
+
     pid_t m_pid = -1;
     UniqueFd m_input;
     UniqueFd m_output;
     UniqueFd m_error;
-    mutable std::mutex m_mutex;
-    bool m_ended = false;  // the child has ended (it may not be reaped yet)
-    bool m_reaped = false; // waitpid has collected it; the pid may be reused
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -240,4 +242,34 @@ TEST(LoadPullRequests, TheReloadAfterAMergeNeverSharesARunStartedBeforeIt) {
     EXPECT_EQ(numbers(model->pullRequests()), QList<qint64>{2});
     EXPECT_TRUE(waitUntil([&] { return gh.file(QStringLiteral("ended.log")) == "ended\n"; }))
         << "the older run is ended, its loads lose anyway";
+}
+
+TEST(LoadPullRequests, AnEndedListRunThatIgnoresTerminationIsKilledAndReaped) {
+    TempRepo repo;
+    // The open list hangs in a gh that ignores SIGTERM (until its folder goes with the test).
+    ScriptedGh gh("case \"$*\" in\n"
+                  "  *open*) trap '' TERM; echo $$ > \"$dir/pid\"\n"
+                  "    while [ -d \"$dir\" ]; do sleep 0.05; done;;\n"
+                  "  *) printf '%s' '" +
+                  pullRequestJson({4}) +
+                  "';;\n"
+                  "esac\n");
+    const auto model = makeModel(repo, gh.executable());
+    const auto openLoadEnded = std::make_shared<bool>(false);
+    auto load = [](std::shared_ptr<RepositoryModel> model, std::shared_ptr<bool> ended) -> QCoro::Task<> {
+        co_await model->loadPullRequests();
+        *ended = true;
+    };
+    load(model, openLoadEnded);
+    ASSERT_TRUE(waitUntil([&] { return !gh.file(QStringLiteral("pid")).trimmed().isEmpty(); }));
+    const pid_t pid = gh.file(QStringLiteral("pid")).trimmed().toInt();
+
+    // Another filter ends the open list's run: the child goes, its load ends and lets go.
+    model->setPullRequestFilter(PullRequestFilter::Closed);
+    await(model->loadPullRequests());
+    EXPECT_EQ(numbers(model->pullRequests()), QList<qint64>{4});
+    EXPECT_TRUE(waitUntil([&] { return *openLoadEnded; })) << "the ended run still holds its load";
+    errno = 0;
+    EXPECT_EQ(::kill(pid, 0), -1) << "gh still runs, or is left a zombie";
+    EXPECT_EQ(errno, ESRCH);
 }

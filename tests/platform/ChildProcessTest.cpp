@@ -1,11 +1,19 @@
 #include "platform/ChildProcess.h"
 
+#include "support/Await.h"
 #include "support/GTestQt.h"
+#include "support/TestEnvironment.h"
 
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -85,4 +93,48 @@ TEST(ChildProcess, ArgumentsReachTheChildVerbatim) {
                                 QStringLiteral("$HOME"), QStringLiteral("\u00FC"), QString()};
     EXPECT_EQ(outputOf(QStringLiteral("/usr/bin/printf"), QStringList{QStringLiteral("[%s]")} + arguments),
               QStringLiteral("[a b]['q'][*][$HOME][\u00FC][]"));
+}
+
+TEST(ChildProcess, AChildThatIgnoresTerminationIsKilledAfterTheGraceAndReaped) {
+    // Like a gh that traps SIGTERM; the ignored signal also reaches the sleep it starts. It loops
+    // only while its folder exists, so it cannot outlive the test.
+    QTemporaryDir folder(TestEnvironment::scratchRoot() + QStringLiteral("/stubborn-XXXXXX"));
+    ChildProcess child;
+    ChildProcess::Options options;
+    options.executable = QStringLiteral("/bin/sh");
+    options.arguments = {
+        QStringLiteral("-c"),
+        QStringLiteral("trap '' TERM; echo started; while [ -d \"$0\" ]; do sleep 0.05; done"),
+        folder.path()};
+    options.environment = currentEnvironment();
+    ASSERT_EQ(child.start(options), std::nullopt);
+    const pid_t pid = child.pid();
+    char line[8] = {};
+    ASSERT_GT(::read(child.output().get(), line, sizeof line), 0); // the trap is set
+
+    // The reader of a run: output to its end, then the exit.
+    std::atomic<bool> reaped = false;
+    ChildExit exit;
+    std::thread reader([&] {
+        ChildProcess::readToEnd(child.output().get());
+        exit = child.waitForExit();
+        reaped = true;
+    });
+    child.terminateGroup();
+    // Returned without waiting out the grace: the child has ignored the signal and still runs.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT), 0);
+    EXPECT_EQ(info.si_pid, 0) << "terminateGroup waited for the child";
+
+    const bool ended = waitUntil([&] { return reaped.load(); }, 10000);
+    if (!ended) {
+        folder.remove(); // lets the child end by itself
+        reader.join();
+        FAIL() << "the child outlived its termination";
+    }
+    reader.join();
+    EXPECT_EQ(exit, (ChildExit{SIGKILL, true}));
+    errno = 0;
+    EXPECT_EQ(::kill(pid, 0), -1) << "no zombie is left";
+    EXPECT_EQ(errno, ESRCH);
 }
