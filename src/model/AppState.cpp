@@ -47,17 +47,28 @@ AppState::AppState(std::optional<GitHubCLI> gitHubAccountCLI, QObject* parent)
 AppState::~AppState() = default;
 
 void AppState::setRepository(std::shared_ptr<RepositoryModel> value) {
-    if (m_repository)
+    if (m_repository) {
         disconnect(m_repository.get(), &RepositoryModel::gitHubAuthenticationFailed, this, nullptr);
+        disconnect(m_repository.get(), &RepositoryModel::gitHubAnswered, this, nullptr);
+    }
     m_repository = std::move(value);
     // A pull-request load refused for want of a login: gh's sign-in may have ended outside the
     // program, so the footer and the pull-request list learn it from a fresh account status.
-    if (m_repository)
+    // The same when a load succeeds while the account reads signed out: gh was signed in again.
+    if (m_repository) {
         connect(m_repository.get(), &RepositoryModel::gitHubAuthenticationFailed, this,
                 [account = QPointer<GitHubAccountModel>(m_gitHubAccount)] {
                     if (account)
                         account->refresh();
                 });
+        connect(m_repository.get(), &RepositoryModel::gitHubAnswered, this,
+                [account = QPointer<GitHubAccountModel>(m_gitHubAccount)] {
+                    using Kind = GitHubAccountModel::Status::Kind;
+                    const Kind kind = account ? account->status().kind() : Kind::Checking;
+                    if (kind == Kind::SignedOut || kind == Kind::Invalid)
+                        account->refresh();
+                });
+    }
     emit repositoryChanged();
 }
 

@@ -425,6 +425,8 @@ signals:
     // A pull-request load failed because GitHub wants the user to sign in (again): gh's login
     // may have ended outside the program, so the account should be asked anew.
     void gitHubAuthenticationFailed();
+    // A pull-request load succeeded: gh is signed in, whatever the account last read.
+    void gitHubAnswered();
 
 private:
     struct RefreshTask;

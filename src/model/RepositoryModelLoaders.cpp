@@ -385,6 +385,8 @@ QCoro::Task<> RepositoryModel::loadPullRequests() {
         co_return;
     if (!list && GitHubAccountModel::isAuthenticationFailure(error))
         emit gitHubAuthenticationFailed();
+    else if (list)
+        emit gitHubAnswered();
 
     if (list) {
         setPullRequests(*list);

@@ -73,7 +73,10 @@ RepositoryModel::loadPullRequestDetail(qint64 number, std::shared_ptr<Cancellati
     const GitHubCLI cli = requireGitHub(gitHub());
     const QStringList arguments{u"pr"_s, u"view"_s, QString::number(number), u"--json"_s, detailFields};
     try {
-        co_return co_await runJSON<PullRequestDetail>(cli, arguments, &decodePullRequestDetail, cancellation);
+        PullRequestDetail detail =
+            co_await runJSON<PullRequestDetail>(cli, arguments, &decodePullRequestDetail, cancellation);
+        emit gitHubAnswered();
+        co_return detail;
     } catch (const GitError& error) {
         if (GitHubAccountModel::isAuthenticationFailure(error.message()))
             emit gitHubAuthenticationFailed();

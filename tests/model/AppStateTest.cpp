@@ -310,6 +310,35 @@ TEST_F(AppStateTest, APullRequestLoadRefusedForWantOfALoginAsksTheAccountAnew) {
     EXPECT_TRUE(waitUntil([&] { return account->status() == GitHubAccountModel::Status::signedOut(); }));
 }
 
+TEST_F(AppStateTest, APullRequestLoadAnsweredWhileSignedOutAsksTheAccountAnew) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    FakeGh gh;
+    gh.reply(QStringLiteral("auth status"), R"({"hosts":{}})");
+    AppState withGh{GitHubCLI(gh.executable(), gh.directory())};
+    GitHubAccountModel* account = withGh.gitHubAccount();
+    await(account->refresh());
+    ASSERT_EQ(account->status(), GitHubAccountModel::Status::signedOut());
+    await(withGh.openRepository(repo.path()));
+    const std::shared_ptr<RepositoryModel> model = withGh.repository();
+
+    // gh signed in again outside the program: the list loads, so the footer must not stay signed out.
+    gh.clearReplies();
+    gh.reply(QStringLiteral("pr list"), "[]");
+    gh.reply(QStringLiteral("auth status"),
+             R"({"hosts":{"github.com":[{"state":"success","active":true,"login":"octocat"}]}})");
+    await(model->loadPullRequests());
+    EXPECT_TRUE(waitUntil([&] {
+        return account->status() == GitHubAccountModel::Status::signedIn(QStringLiteral("octocat"));
+    }));
+
+    // Signed in, a load that succeeds asks nothing more.
+    const auto queriesBefore = gh.runsOf({QStringLiteral("auth")});
+    await(model->loadPullRequests());
+    spinFor(100);
+    EXPECT_EQ(gh.runsOf({QStringLiteral("auth")}), queriesBefore);
+}
+
 TEST_F(AppStateTest, RestoringAdoptsTheHistoryLoadStartedAheadOfTheWindow) {
     TempRepo repo;
     repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
