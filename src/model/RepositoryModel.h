@@ -498,6 +498,7 @@ private:
     };
     std::optional<FilledMessage> m_amendMessage;
     std::optional<FilledMessage> m_operationMessage;
+    OperationInProgress m_operationMessageOwner; // the operation m_operationMessage was prepared for
     void takeBackFilledMessage(std::optional<FilledMessage>& filled);
     QList<PullRequest> m_pullRequests;
     PullRequestFilter m_pullRequestFilter = PullRequestFilter::Open;

@@ -305,10 +305,16 @@ QCoro::Task<RepositoryModel::OperationFiles> RepositoryModel::readOperationFiles
 QCoro::Task<> RepositoryModel::loadOperationState() {
     auto self = shared_from_this();
     const OperationFiles files = co_await readOperationFiles();
-    const RepositoryOperationState state = files.operation.state;
+    const OperationInProgress& operation = files.operation;
+    const RepositoryOperationState state = operation.state;
 
+    // The prepared message belongs to the operation it was prepared for: once that one is gone
+    // (aborted, finished outside the program, or replaced by another) it must not go out with
+    // the next, unrelated commit.
+    if (m_operationMessage && m_operationMessageOwner != operation)
+        takeBackFilledMessage(m_operationMessage);
     const bool prefill =
-        state != m_operation.state &&
+        operation != m_operation &&
         (state == RepositoryOperationState::Merging || state == RepositoryOperationState::CherryPicking) &&
         m_commitSubject.isEmpty() && files.mergeMessagePath;
     if (prefill) {
@@ -319,13 +325,10 @@ QCoro::Task<> RepositoryModel::loadOperationState() {
             setCommitSubject(lines.isEmpty() ? QString() : lines.first());
             setCommitBody(lines.mid(1).join(u'\n').trimmed());
             m_operationMessage = FilledMessage{m_commitSubject, m_commitBody};
+            m_operationMessageOwner = operation;
         }
     }
-    // Aborted, or ended outside the program: the prepared message must not go out with the
-    // next, unrelated commit.
-    if (state == RepositoryOperationState::None)
-        takeBackFilledMessage(m_operationMessage);
-    setOperation(files.operation);
+    setOperation(operation);
 }
 
 QCoro::Task<> RepositoryModel::loadStashes() {

@@ -342,6 +342,46 @@ TEST(RepositoryModelLoaders, AnEndedMergeTakesBackItsPreparedMessage) {
     }
 }
 
+// A terminal replaces the pick the composer was prepared for with another operation: the old
+// subject must not go out with the next commit, and the new operation prepares its own.
+TEST(RepositoryModelLoaders, AReplacedOperationTakesBackItsPreparedMessage) {
+    const struct {
+        const char* name;
+        QStringList replacement; // stops on a conflict
+        QString subject;         // prepared for it
+        bool edited;             // the user typed a subject of their own over the prepared one
+    } cases[] = {
+        {"a pick of another commit", {"cherry-pick", "other"}, "other", false},
+        {"a revert", {"revert", "--no-edit", "main~1"}, "", false},
+        {"a merge", {"merge", "other"}, "Merge branch 'other'", false},
+        {"a pick of another commit, subject edited", {"cherry-pick", "other"}, "My own subject", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRepo repo;
+        startConflictedMerge(repo); // a.txt changed on side and on main
+        repo.git({QStringLiteral("merge"), QStringLiteral("--abort")});
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"),
+                  QStringLiteral("other"), QStringLiteral("main~1")});
+        repo.commitFile(QStringLiteral("a.txt"), "other\n", QStringLiteral("other"));
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+        repo.commitFile(QStringLiteral("a.txt"), "main again\n", QStringLiteral("main again"));
+        ASSERT_NE(repo.gitStatus({QStringLiteral("cherry-pick"), QStringLiteral("side")}), 0);
+
+        const auto model = makeModel(repo);
+        await(model->loadWorkingCopy());
+        ASSERT_EQ(model->commitSubject(), QStringLiteral("side"));
+        if (c.edited)
+            model->setCommitSubject(QStringLiteral("My own subject"));
+        repo.git({QStringLiteral("cherry-pick"), QStringLiteral("--abort")});
+        ASSERT_NE(repo.gitStatus(c.replacement), 0);
+        await(model->loadWorkingCopy());
+        EXPECT_NE(model->operationState(), RepositoryOperationState::None);
+        EXPECT_EQ(model->commitSubject(), c.subject);
+        EXPECT_EQ(model->commitBody(), QString());
+    }
+}
+
 TEST(RepositoryModelLoaders, ARebaseWinsOverAMergeHead) {
     TempRepo repo;
     repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
