@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -89,6 +90,21 @@ protected:
             return beyond;
         const QModelIndex before = next.siblingAtRow(next.row() - step);
         return before.isValid() ? before : current;
+    }
+
+    // A move up onto a section's first file (Home, for one) brings the section's header into view
+    // with it, and so the header's button.
+    void keyPressEvent(QKeyEvent* event) override {
+        const QModelIndex before = currentIndex();
+        QListView::keyPressEvent(event);
+        const QModelIndex current = currentIndex();
+        if (!current.isValid() || current == before || (before.isValid() && current.row() > before.row()))
+            return;
+        const QModelIndex above = current.siblingAtRow(current.row() - 1);
+        if (above.isValid() && !(above.flags() & Qt::ItemIsSelectable)) {
+            scrollTo(above);
+            scrollTo(current);
+        }
     }
 
     void mousePressEvent(QMouseEvent* event) override {

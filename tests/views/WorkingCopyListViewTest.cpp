@@ -199,6 +199,39 @@ TEST(WorkingCopyListViewTest, SectionsRowsAndMenusFollowTheRepository) {
     EXPECT_EQ(f.rows(), (QStringList{"[Changes]", "unstaged-both.txt", "untracked-new.txt"}));
 }
 
+// Home, or a step up onto a section's first file, shows that section's header and its button too.
+TEST(WorkingCopyListViewTest, MovingUpToASectionsFirstFileShowsItsHeader) {
+    ListFixture f;
+    for (int i = 0; i < 3; ++i)
+        f.repo.write(QStringLiteral("staged%1.txt").arg(i), "s\n");
+    f.repo.git({"add", "."});
+    for (int i = 0; i < 80; ++i)
+        f.repo.write(QStringLiteral("new%1.txt").arg(i, 2, 10, QLatin1Char('0')), "n\n");
+    f.open();
+    QListView* list = f.view->listView();
+    const QModelIndex header = f.view->listModel()->index(f.view->listModel()->rowOfSection(Section::Staged));
+    auto headerInView = [&] { return list->viewport()->rect().contains(list->visualRect(header)); };
+    list->setFocus();
+
+    QTest::keyClick(list, Qt::Key_End);
+    ASSERT_FALSE(headerInView());
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(f.model->selectedWorkingCopyItemID(), QString("staged-staged0.txt"));
+    EXPECT_TRUE(headerInView());
+    QPushButton* unstageAll = f.view->sectionButton(Section::Staged);
+    EXPECT_TRUE(unstageAll->isVisible());
+    EXPECT_TRUE(list->viewport()->rect().contains(
+        QRect(unstageAll->mapTo(list->viewport(), QPoint(0, 0)), unstageAll->size())));
+
+    // The second file at the top, the header out of view: one step up shows it again.
+    list->setCurrentIndex(f.indexOf("staged-staged1.txt"));
+    list->scrollTo(f.indexOf("staged-staged1.txt"), QAbstractItemView::PositionAtTop);
+    ASSERT_FALSE(headerInView());
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(f.model->selectedWorkingCopyItemID(), QString("staged-staged0.txt"));
+    EXPECT_TRUE(headerInView());
+}
+
 TEST(WorkingCopyListViewTest, CheckboxAndDoubleClickStageAndUnstage) {
     ListFixture f;
     f.repo.write("a.txt", "a\n");
