@@ -76,12 +76,15 @@ OperationBanner::OperationBanner(std::shared_ptr<RepositoryModel> model, AppStat
         startModelTask(m_model, [](RepositoryModel& model) { return model.abortOperation(); });
     });
     RepositoryModel* m = m_model.get();
-    connect(m, &RepositoryModel::operationStateChanged, this, &OperationBanner::refresh);
+    connect(m, &RepositoryModel::operationChanged, this, &OperationBanner::refresh);
     connect(m, &RepositoryModel::activityChanged, this, &OperationBanner::refresh);
     refresh();
 }
 
-QString OperationBanner::message(RepositoryOperationState state) {
+QString OperationBanner::message(RepositoryOperationState state, bool isApplyingMailbox) {
+    if (state == RepositoryOperationState::Rebasing && isApplyingMailbox)
+        return tr("Applying patches (git am) is in progress. Resolve any conflicts, stage the files, then "
+                  "continue.");
     switch (state) {
     case RepositoryOperationState::Merging:
         return tr("A merge is in progress. Resolve any conflicts, stage the files, then commit.");
@@ -98,8 +101,9 @@ QString OperationBanner::message(RepositoryOperationState state) {
 }
 
 void OperationBanner::refresh() {
-    const RepositoryOperationState state = m_model->operationState();
-    m_message->setText(message(state));
+    const OperationInProgress& operation = m_model->operation();
+    const RepositoryOperationState state = operation.state;
+    m_message->setText(message(state, operation.isApplyingMailbox));
     // A merge ends with a commit, not with "continue".
     m_continue->setVisible(state != RepositoryOperationState::Merging);
     m_actions->setEnabled(!m_model->activity());

@@ -21,8 +21,9 @@ public:
     explicit OperationBanner(std::shared_ptr<RepositoryModel> model, AppState* appState = nullptr,
                              QWidget* parent = nullptr);
 
-    // The notice for a state; empty for none.
-    static QString message(RepositoryOperationState state);
+    // The notice for a state; empty for none. A git am session reads as a rebase in the state
+    // alone and has a notice of its own.
+    static QString message(RepositoryOperationState state, bool isApplyingMailbox = false);
 
     QLabel* messageLabel() const { return m_message; }
     QPushButton* continueButton() const { return m_continue; }

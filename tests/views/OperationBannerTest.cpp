@@ -143,6 +143,28 @@ TEST(OperationBannerTest, RealConflictsContinueAndAbort) {
     }
 }
 
+// git am keeps its session where an apply-backend rebase keeps its own: it is still no rebase.
+TEST(OperationBannerTest, AnAmSessionIsAnnouncedAsOne) {
+    ConflictFixture f;
+    const QString patch = f.repo.filePath("other.patch");
+    f.repo.write("other.patch", f.repo.git({"format-patch", "-1", "--stdout", "other"}).toUtf8());
+    ASSERT_NE(f.repo.gitStatus({"am", "-3", patch}), 0);
+    f.open();
+    ASSERT_TRUE(f.showsBanner());
+    EXPECT_EQ(f.view->banner()->messageLabel()->text(),
+              QStringLiteral("Applying patches (git am) is in progress. Resolve any conflicts, stage the "
+                             "files, then continue."));
+    EXPECT_FALSE(f.view->banner()->continueButton()->isHidden());
+
+    f.view->banner()->abortButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !f.showsBanner() && !f.model->activity(); }));
+    EXPECT_FALSE(f.model->operationError()) << f.model->operationError()->toStdString();
+    // A rebase in its place is announced as a rebase again.
+    ASSERT_NE(f.repo.gitStatus({"rebase", "--apply", "other"}), 0);
+    await(f.model->loadWorkingCopy());
+    EXPECT_EQ(f.view->banner()->messageLabel()->text(), OperationBanner::message(State::Rebasing));
+}
+
 TEST(OperationBannerTest, AnOutsideAbortHidesTheBannerAtTheNextReload) {
     ConflictFixture f;
     ASSERT_NE(f.repo.gitStatus({"merge", "other"}), 0);
