@@ -72,6 +72,9 @@ QDateTime dateFromSecondsField(QStringView field);
 inline constexpr qsizetype maxDiffLines = 5000;
 
 QList<DiffLine> parseDiff(QStringView text);
+// The note that ends a diff cut after these lines: "… diff truncated after N lines", counting
+// the lines of the files (added, removed and unchanged ones), not the headers the view hides.
+DiffLine diffTruncatedLine(const QList<DiffLine>& lines);
 // A diff of several files (as `gh pr diff` prints it), parsed per file path.
 QHash<QString, QList<DiffLine>> parseDiffByFile(QStringView text);
 // The file a "diff --git" line names, read from its new-side path; none when it names none.

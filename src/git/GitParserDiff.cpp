@@ -2,6 +2,8 @@
 #include "git/GitParserText.h"
 #include "platform/LosslessText.h"
 
+#include <algorithm>
+
 using namespace GitParser::detail;
 
 namespace GitParser {
@@ -64,11 +66,7 @@ QList<DiffLine> parseDiff(QStringView text) {
         start = end + 1;
 
         if (lines.size() == maxDiffLines) {
-            lines.append({maxDiffLines,
-                          DiffLine::Kind::Meta,
-                          QStringLiteral("\u2026 diff truncated after %1 lines").arg(maxDiffLines),
-                          {},
-                          {}});
+            lines.append(diffTruncatedLine(lines));
             break;
         }
         DiffLine out;
@@ -101,6 +99,19 @@ QList<DiffLine> parseDiff(QStringView text) {
         lines.append(std::move(out));
     }
     return lines;
+}
+
+DiffLine diffTruncatedLine(const QList<DiffLine>& lines) {
+    const auto shown = std::count_if(lines.cbegin(), lines.cend(), [](const DiffLine& line) {
+        return line.kind == DiffLine::Kind::Addition || line.kind == DiffLine::Kind::Deletion ||
+               line.kind == DiffLine::Kind::Context;
+    });
+    DiffLine note;
+    note.id = lines.size();
+    note.kind = DiffLine::Kind::Meta;
+    note.text = shown == 1 ? QStringLiteral("\u2026 diff truncated after 1 line")
+                           : QStringLiteral("\u2026 diff truncated after %1 lines").arg(shown);
+    return note;
 }
 
 std::optional<QString> unquoteCPath(QStringView quoted, qsizetype* consumed) {

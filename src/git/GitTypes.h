@@ -144,6 +144,9 @@ struct DiffLine {
     QString text;
     std::optional<qint64> oldNumber;
     std::optional<qint64> newNumber;
+    // Set when the read of the diff stopped inside this line: the bytes of it that were read,
+    // so the line is longer than that and its text is only its start.
+    std::optional<qint64> bytesRead;
 };
 
 struct TreeNode {

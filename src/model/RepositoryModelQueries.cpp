@@ -38,15 +38,18 @@ QList<DiffLine> boundedDiffLines(const BoundedOutput& output) {
         return GitParser::parseDiff(QString::fromUtf8(output.data));
     const qsizetype lastLineFeed = output.data.lastIndexOf('\n');
     const qsizetype cutLineBytes = output.data.size() - (lastLineFeed + 1);
-    const qsizetype kept = cutLineBytes >= keptCutLineBytes ? output.data.size() : lastLineFeed + 1;
+    const bool keepsCutLine = cutLineBytes >= keptCutLineBytes;
+    const qsizetype kept = keepsCutLine ? output.data.size() : lastLineFeed + 1;
     QList<DiffLine> lines = GitParser::parseDiff(QString::fromUtf8(output.data.left(kept)));
-    if (lines.size() <= GitParser::maxDiffLines) {
-        DiffLine note;
-        note.id = lines.size();
-        note.kind = DiffLine::Kind::Meta;
-        note.text = u"\u2026 diff truncated after %1 lines"_s.arg(lines.size());
-        lines.append(note);
+    if (lines.size() > GitParser::maxDiffLines)
+        return lines; // the line cap came first and has said so
+    if (keepsCutLine && !lines.isEmpty()) {
+        DiffLine& cut = lines.last();
+        const bool marked = cut.kind == DiffLine::Kind::Addition || cut.kind == DiffLine::Kind::Deletion ||
+                            cut.kind == DiffLine::Kind::Context;
+        cut.bytesRead = cutLineBytes - (marked ? 1 : 0);
     }
+    lines.append(GitParser::diffTruncatedLine(lines));
     return lines;
 }
 

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -110,9 +111,17 @@ QString DiffLineRow::displayText(const DiffLine& line) {
 }
 
 QString DiffLineRow::cutNote(const DiffLine& line) {
+    const qsizetype shown =
+        characterCount(QStringView(line.text).first(cutLength(line.text, maxShownCharacters)));
+    if (line.bytesRead) {
+        const QString read = QLocale().formattedDataSize(*line.bytesRead, 0, QLocale::DataSizeIecFormat);
+        return QStringLiteral("  \u2026 line truncated after %1 characters of more than %2")
+            .arg(shown)
+            .arg(read);
+    }
     return QStringLiteral("  \u2026 line truncated after %1 of %2 characters")
-        .arg(cutLength(line.text, maxShownCharacters))
-        .arg(line.text.size());
+        .arg(shown)
+        .arg(characterCount(line.text));
 }
 
 namespace {

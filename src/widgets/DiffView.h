@@ -50,8 +50,12 @@ public:
     // The line's text as shown: a single space when it is empty, so the row keeps its height;
     // cut at maxShownCharacters.
     static QString displayText(const DiffLine& line);
-    static bool isCut(const DiffLine& line) { return line.text.size() > maxShownCharacters; }
-    // Drawn after a cut line's text, in the secondary colour.
+    // Cut for drawing, or cut already by the read of the diff.
+    static bool isCut(const DiffLine& line) {
+        return line.text.size() > maxShownCharacters || line.bytesRead.has_value();
+    }
+    // Drawn after a cut line's text, in the secondary colour: the characters shown and the
+    // whole line's length, or, for a line the read stopped in, that it is longer than was read.
     static QString cutNote(const DiffLine& line);
     // Tabs stop every eight columns, as in a terminal.
     static constexpr int tabColumns = 8;

@@ -82,7 +82,8 @@ TEST(DiffParserTest, CapsLongDiffs) {
     ASSERT_EQ(capped.size(), 5001);
     EXPECT_EQ(capped.last().id, 5000);
     EXPECT_EQ(capped.last().kind, Kind::Meta);
-    EXPECT_EQ(capped.last().text, QStringLiteral("\u2026 diff truncated after 5000 lines"));
+    // The note counts the file's lines, not the hunk line above them.
+    EXPECT_EQ(capped.last().text, QStringLiteral("\u2026 diff truncated after 4999 lines"));
     EXPECT_EQ(GitParser::parseDiff(diffOf(20000)).size(), 5001);
 }
 

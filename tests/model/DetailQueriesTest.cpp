@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -202,9 +203,13 @@ TEST_F(DetailQueriesTest, AHugeUntrackedFileIsReadOnlyUpToTheBound) {
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_LT(lines.size(), 5000);
     EXPECT_EQ(lines.last().kind, DiffLine::Kind::Meta);
-    EXPECT_EQ(lines.last().text,
-              QStringLiteral("\u2026 diff truncated after %1 lines").arg(lines.size() - 1));
+    // The note counts the file's lines, not the headers above them.
+    const auto added = std::count_if(lines.cbegin(), lines.cend(),
+                                     [](const DiffLine& l) { return l.kind == DiffLine::Kind::Addition; });
+    EXPECT_EQ(added, lines.size() - 7); // five header lines, the hunk line and the note
+    EXPECT_EQ(lines.last().text, QStringLiteral("\u2026 diff truncated after %1 lines").arg(added));
     EXPECT_EQ(lines[lines.size() - 2].text, QString(line.chopped(1)));
+    EXPECT_FALSE(lines[lines.size() - 2].bytesRead); // a whole line: the short rest was dropped
 }
 
 // A minified bundle of megabytes on one line: the commit's file diff reads only up to the bound,
@@ -218,12 +223,14 @@ TEST_F(DetailQueriesTest, ACommitsHugeOneLineFileIsReadOnlyUpToTheBound) {
     const QList<DiffLine> lines = await(model->diff(changes[0], commit));
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.last().kind, DiffLine::Kind::Meta);
-    EXPECT_EQ(lines.last().text,
-              QStringLiteral("\u2026 diff truncated after %1 lines").arg(lines.size() - 1));
+    // One line of the file is in sight, whatever headers git wrote above it.
+    EXPECT_EQ(lines.last().text, QStringLiteral("\u2026 diff truncated after 1 line"));
     const DiffLine& cut = lines[lines.size() - 2];
     EXPECT_EQ(cut.kind, DiffLine::Kind::Addition);
     EXPECT_TRUE(cut.text.startsWith(QStringLiteral("xxxx")));
     EXPECT_LE(cut.text.size(), 8 * 1024 * 1024);
+    // The read stopped inside it: it says how much of it was read, not that this is all.
+    EXPECT_EQ(cut.bytesRead, cut.text.size());
 }
 
 TEST_F(DetailQueriesTest, AnUntrackedRepositoryIsSaidToHaveNoDiff) {

@@ -188,11 +188,24 @@ TEST(DiffLineRow, AVeryLongLineIsDrawnCutWithANote) {
     EXPECT_EQ(DiffLineRow::counters().drawnCharacters,
               DiffLineRow::maxShownCharacters + DiffLineRow::cutNote(huge).size());
 
-    // A pair of surrogates at the bound is not split.
+    // A pair of surrogates at the bound is not split, and the note counts characters, a pair as one.
     QString emoji =
         QString(DiffLineRow::maxShownCharacters - 1, 'z') + QString::fromUtf8("\xF0\x9F\x98\x80") + "tail";
     EXPECT_EQ(DiffLineRow::displayText(line(0, DiffLine::Kind::Context, emoji)),
               QString(DiffLineRow::maxShownCharacters - 1, 'z'));
+    EXPECT_EQ(DiffLineRow::cutNote(line(0, DiffLine::Kind::Context, emoji)),
+              QString::fromUtf8("  \xE2\x80\xA6 line truncated after 1999 of 2004 characters"));
+}
+
+// A line the read of the diff stopped in is longer than its text: the note says how much was
+// read, not the text's length as if it were the line's.
+TEST(DiffLineRow, ALineTheReadStoppedInSaysItIsLonger) {
+    DiffLine partial = line(0, DiffLine::Kind::Addition, QString(8388481, 'x'), std::nullopt, 1);
+    partial.bytesRead = 8388481;
+    ASSERT_TRUE(DiffLineRow::isCut(partial));
+    EXPECT_EQ(DiffLineRow::displayText(partial), QString(DiffLineRow::maxShownCharacters, 'x'));
+    EXPECT_EQ(DiffLineRow::cutNote(partial),
+              QString::fromUtf8("  \xE2\x80\xA6 line truncated after 2000 characters of more than 8 MiB"));
 }
 
 TEST(DiffLineRow, MarkersTextAndTints) {
