@@ -222,6 +222,7 @@ WorkingCopyListView::WorkingCopyListView(std::shared_ptr<RepositoryModel> model,
     RepositoryModel* m = m_model.get();
     connect(m, &RepositoryModel::localBranchesChanged, this, &WorkingCopyListView::updateBranch);
     connect(m, &RepositoryModel::unbornBranchNameChanged, this, &WorkingCopyListView::updateBranch);
+    connect(m, &RepositoryModel::operationChanged, this, &WorkingCopyListView::updateBranch);
     connect(m, &RepositoryModel::operationStateChanged, this, &WorkingCopyListView::updateBanner);
     connect(m, &RepositoryModel::workingCopyChanged, this, &WorkingCopyListView::updateItems);
     connect(m, &RepositoryModel::selectedWorkingCopyItemIDChanged, this,
@@ -238,6 +239,12 @@ QPushButton* WorkingCopyListView::sectionButton(WorkingCopyListModel::Section se
 }
 
 void WorkingCopyListView::updateBranch() {
+    // A rebase detaches HEAD while it runs: the branch it rebases is the one its own state names,
+    // as git status says.
+    if (const auto rebased = m_model->operation().rebasedBranch()) {
+        m_branchLabel->setText(tr("Rebasing %1").arg(*rebased));
+        return;
+    }
     const auto branch = m_model->currentBranch();
     // A new repository's HEAD names a branch that has no commit yet: it is that branch, as
     // git status says, not a detached HEAD.

@@ -122,6 +122,31 @@ TEST(WorkingCopyListViewTest, CleanWorkingCopyShowsThePlaceholderBetweenHeaderAn
     EXPECT_EQ(f.view->branchLabel()->text(), "Detached HEAD");
 }
 
+// While a rebase stops, HEAD is detached; the header names the branch being rebased instead.
+TEST(WorkingCopyListViewTest, TheHeaderNamesTheBranchARebaseRebases) {
+    ListFixture f;
+    f.repo.git({"switch", "-q", "-c", "side"});
+    f.repo.commitFile("file.txt", "side\n", "Side");
+    f.repo.git({"switch", "-q", "main"});
+    f.repo.commitFile("file.txt", "main\n", "Main");
+    f.open();
+    for (const char* backend : {"--merge", "--apply"}) {
+        SCOPED_TRACE(backend);
+        ASSERT_NE(f.repo.gitStatus({"rebase", backend, "side"}), 0);
+        await(f.model->reloadAll());
+        EXPECT_FALSE(f.model->currentBranch());
+        EXPECT_EQ(f.view->branchLabel()->text(), "Rebasing main");
+        f.repo.git({"rebase", "--abort"});
+        await(f.model->reloadAll());
+        EXPECT_EQ(f.view->branchLabel()->text(), "main");
+    }
+    // A rebase of a detached HEAD rebases no branch.
+    f.repo.git({"switch", "-q", "--detach"});
+    ASSERT_NE(f.repo.gitStatus({"rebase", "side"}), 0);
+    await(f.model->reloadAll());
+    EXPECT_EQ(f.view->branchLabel()->text(), "Detached HEAD");
+}
+
 // Before its first commit a repository is on the branch HEAD names, not detached; once the
 // branch exists it is named as a listed branch.
 TEST(WorkingCopyListViewTest, ANewRepositoryShowsTheBranchItStartsOn) {
