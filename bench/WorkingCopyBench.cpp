@@ -2,6 +2,7 @@
 #include "BenchCommands.h"
 #include "BenchSupport.h"
 #include "git/GitClient.h"
+#include "model/FileWatcher.h"
 #include "model/RepositoryModel.h"
 #include "views/WorkingCopyListModel.h"
 #include "views/WorkingCopyListView.h"
@@ -38,6 +39,7 @@ constexpr int generatedFiles = 20000;
 constexpr int changedFiles = 10000;
 constexpr int loadRounds = 15;
 constexpr int stageRounds = 11;
+constexpr int watchedAddRounds = 15;
 
 bool makeRepository(const QString& path, int files) {
     if (!git(path,
@@ -243,8 +245,36 @@ int workingCopyBench(const QStringList& arguments) {
             "stage all: %lld files through Stage All in median %.1f ms; git add -A + git status %.1f ms "
             "(%d rounds)\n",
             static_cast<long long>(staged), stageMedian, bareStageMedian, stageRounds);
-        std::printf("working copy: load ratio %.2f, stage ratio %.2f\n", loadMedian / bareLoadMedian,
-                    stageMedian / bareStageMedian);
+
+        // (c) git add -A with the program watching and without, from everything unstaged. The
+        // reset before each add runs unwatched, so no refresh of the model's is under way when the
+        // add starts; the model is dropped before its refresh would run.
+        std::vector<double> watchedAdds, unwatchedAdds;
+        for (int round = 0; round < watchedAddRounds; ++round) {
+            for (const bool watched : {round % 2 == 0, round % 2 != 0}) {
+                bareRun(client, unstageAll);
+                std::shared_ptr<RepositoryModel> watching;
+                if (watched) {
+                    watching = RepositoryModel::create(work, std::nullopt);
+                    await(watching->startWatching());
+                    if (!watching->fileWatcher() || !watching->fileWatcher()->isRunning()) {
+                        std::fprintf(stderr, "working copy: the repository is not watched\n");
+                        return 1;
+                    }
+                }
+                (watched ? watchedAdds : unwatchedAdds).push_back(bareRun(client, addAll));
+                if (watching)
+                    watching->stopWatching();
+                QCoreApplication::processEvents();
+            }
+        }
+        const double watchedMedian = median(watchedAdds), unwatchedMedian = median(unwatchedAdds);
+        std::printf(
+            "watched add: git add -A in median %.1f ms while watched, %.1f ms unwatched (%d rounds)\n",
+            watchedMedian, unwatchedMedian, watchedAddRounds);
+        std::printf("working copy: load ratio %.2f, stage ratio %.2f, watched add ratio %.2f\n",
+                    loadMedian / bareLoadMedian, stageMedian / bareStageMedian,
+                    watchedMedian / unwatchedMedian);
     } catch (const GitError& error) {
         std::fprintf(stderr, "git failed: %s\n", qPrintable(error.message()));
         return 1;

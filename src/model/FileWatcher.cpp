@@ -43,6 +43,7 @@ void FileWatcher::start() {
             handler(batch.paths, batch.mustRescan || batch.eventsDropped || batch.rootChanged, batch.epoch);
         });
     stream->setExcludedFolders(m_excluded);
+    stream->setWatchedSubfolders(m_watchedSubfolders);
     // Finished on the stream's thread once the watches are set up, or when the stream goes away.
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();

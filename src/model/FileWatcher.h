@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,11 @@ public:
     void setFoldersAddedHandler(std::function<void(const QStringList&)> handler) {
         m_foldersAddedHandler = std::move(handler);
     }
+    // Folders (absolute) of which only the named subfolders are watched, with everything below
+    // them; their own files are watched as usual. Set it before start().
+    void setWatchedSubfolders(const QHash<QString, QSet<QString>>& subfoldersByFolder) {
+        m_watchedSubfolders = subfoldersByFolder;
+    }
     // Folders (absolute) not to watch, with everything below them; applies to a running stream too.
     void setExcludedFolders(const QSet<QString>& folders);
 
@@ -55,6 +61,7 @@ private:
     std::function<void()> m_watchLimitHandler;
     std::function<void(const QStringList&)> m_foldersAddedHandler;
     QSet<QString> m_excluded;
+    QHash<QString, QSet<QString>> m_watchedSubfolders;
     QFuture<void> m_ready;
     std::unique_ptr<FileEventStream> m_stream;
 };

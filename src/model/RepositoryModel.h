@@ -7,8 +7,10 @@
 #include "github/PullRequest.h"
 #include "model/ModelTypes.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -382,6 +384,8 @@ public:
         QString workTree;
         QStringList gitDirectories; // all of them, also those inside the work tree
         QStringList watchedFolders; // the work tree, then Git folders outside it
+        // Of each Git folder only these subfolders are watched (its own files all are).
+        QHash<QString, QSet<QString>> watchedGitSubfolders;
     };
     static WatchPlan watchPlan(const QString& url, const QString& revParseOutput);
 

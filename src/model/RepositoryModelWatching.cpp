@@ -47,6 +47,14 @@ RepositoryModel::WatchPlan RepositoryModel::watchPlan(const QString& url, const 
         if (!plan.gitDirectories.contains(common))
             plan.gitDirectories << common;
     }
+    // Of a Git folder, its own files (HEAD, the index, packed-refs, the operation state files,
+    // config) and these folders (the refs, an operation's state, info/exclude) are watched. Not
+    // the object store: `git add` writes or touches an object for every file it stages, and each
+    // event costs the user's git time while the program is open.
+    static const QSet<QString> gitSubfolders{u"refs"_s, u"rebase-merge"_s, u"rebase-apply"_s, u"sequencer"_s,
+                                             u"info"_s};
+    for (const QString& directory : std::as_const(plan.gitDirectories))
+        plan.watchedGitSubfolders.insert(directory, gitSubfolders);
     plan.watchedFolders << plan.workTree;
     const QString insideWorkTree = plan.workTree + u'/';
     for (const QString& directory : std::as_const(plan.gitDirectories))
@@ -150,6 +158,7 @@ QCoro::Task<> RepositoryModel::startWatching() {
     };
     m_fileWatcher = std::make_unique<FileWatcher>(plan.watchedFolders, fileEventLatency, std::move(handler));
     m_fileWatcher->setExcludedFolders(ignored);
+    m_fileWatcher->setWatchedSubfolders(plan.watchedGitSubfolders);
     m_fileWatcher->setWatchLimitHandler([weakModel] {
         QCoreApplication* application = QCoreApplication::instance();
         if (!application)

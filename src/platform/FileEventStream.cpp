@@ -91,6 +91,8 @@ struct FileEventStream::Impl {
     QSet<QString> requestedExcluded;
     bool excludedRequested = false;
 
+    QHash<QString, QSet<QString>> watchedSubfolders; // fixed once started
+
     // Touched only by the stream's thread.
     quint64 epoch = 0;
     QSet<QString> excluded;
@@ -114,6 +116,7 @@ struct FileEventStream::Impl {
     }
 
     void run();
+    bool isLeftOut(const QString& folder) const;
     void setReady(bool isReady);
     void readEvents(bool toTheEnd = false);
     void answerMarks(bool closing);
@@ -161,6 +164,7 @@ bool FileEventStream::start() {
     impl->handler = m_handler;
     impl->readyHandler = m_readyHandler;
     impl->excluded = m_excluded;
+    impl->watchedSubfolders = m_watchedSubfolders;
     impl->watchLimit = watchLimitForTesting;
     impl->inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     impl->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -199,6 +203,10 @@ void FileEventStream::setExcludedFolders(QSet<QString> folders) {
     [[maybe_unused]] auto written = ::write(m_impl->wakeFd, &one, sizeof one);
 }
 
+void FileEventStream::setWatchedSubfolders(QHash<QString, QSet<QString>> subfoldersByFolder) {
+    m_watchedSubfolders = std::move(subfoldersByFolder);
+}
+
 void FileEventStream::mark(MarkHandler done) {
     if (!done)
         return;
@@ -226,6 +234,17 @@ void FileEventStream::stop() {
         impl->thread.detach(); // stopped from the handler: the loop ends when the handler returns
     else if (impl->thread.joinable())
         impl->thread.join();
+}
+
+// Whether a folder below a root is left unwatched, and with it everything below it.
+bool FileEventStream::Impl::isLeftOut(const QString& folder) const {
+    if (excluded.contains(folder))
+        return true;
+    if (watchedSubfolders.isEmpty())
+        return false;
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    const auto limited = watchedSubfolders.constFind(folder.left(slash));
+    return limited != watchedSubfolders.constEnd() && !limited->contains(folder.mid(slash + 1));
 }
 
 void FileEventStream::Impl::setReady(bool isReady) {
@@ -359,7 +378,7 @@ void FileEventStream::Impl::handleEvent(const inotify_event& event) {
 
     if (event.mask & IN_ISDIR) {
         if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
-            if (!excluded.contains(path))
+            if (!isLeftOut(path))
                 batch.addedFolders.append(path);
             addTree(path, false, true);
         } else if (event.mask & IN_MOVED_FROM)
@@ -440,7 +459,7 @@ void FileEventStream::Impl::forgetWatch(int wd) {
 }
 
 void FileEventStream::Impl::addTree(const QString& path, bool isRoot, bool reportContents) {
-    if (stopRequested || (!isRoot && excluded.contains(path)))
+    if (stopRequested || (!isRoot && isLeftOut(path)))
         return;
     // Watch first, then list: whatever appears after the watch is an event, the rest is listed.
     if (!watchFolder(path, isRoot)) {
@@ -565,7 +584,7 @@ QHash<QString, Stamp> FileEventStream::Impl::snapshot(const QString& path) const
                 continue;
             const QString child = folder + QLatin1Char('/') + QFile::decodeName(name);
             const bool isFolder = S_ISDIR(info.st_mode);
-            if (isFolder && excluded.contains(child))
+            if (isFolder && isLeftOut(child))
                 continue;
             stamps.insert(child, {nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), qint64(info.st_size),
                                   isFolder});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -9,11 +10,12 @@
 
 // A recursive stream of file-change events over a set of folders (inotify on Linux).
 //
-// Every folder under the roots is watched, except the excluded ones and everything below them;
-// folders created later are added and their contents reported. Events are coalesced: a batch
-// collects everything that arrives within `latency` seconds of its first event (later events do
-// not extend the window) and is handed to the handler on the stream's own thread. Only changes
-// are watched, never reads, so running `git status` or reading a file produces nothing.
+// Every folder under the roots is watched, except the excluded ones and those that
+// setWatchedSubfolders leaves out, with everything below them; folders created later are added
+// and their contents reported. Events are coalesced: a batch collects everything that arrives
+// within `latency` seconds of its first event (later events do not extend the window) and is
+// handed to the handler on the stream's own thread. Only changes are watched, never reads, so
+// running `git status` or reading a file produces nothing.
 //
 // The watches are set up on the stream's thread, so start() returns at once. Folders the system
 // refuses to watch because its watch limit is reached are rescanned every `rescanInterval`
@@ -63,6 +65,10 @@ public:
     // newly excluded folders and watches the ones no longer excluded.
     void setExcludedFolders(QSet<QString> folders);
 
+    // Folders (absolute) of which only the subfolders with these names are watched, with
+    // everything below them; the folders' own files are watched as usual. Set before start().
+    void setWatchedSubfolders(QHash<QString, QSet<QString>> subfoldersByFolder);
+
     // Makes streams started afterwards behave as if the system allowed only this many watches
     // (negative: the system's own limit). For tests, which cannot lower the real limit.
     static void setWatchLimitForTesting(int limit);
@@ -75,5 +81,6 @@ private:
     Handler m_handler;
     std::function<void()> m_readyHandler;
     QSet<QString> m_excluded;
+    QHash<QString, QSet<QString>> m_watchedSubfolders;
     std::shared_ptr<Impl> m_impl;
 };

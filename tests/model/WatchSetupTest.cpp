@@ -5,8 +5,37 @@
 #include "support/GTestQt.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+// The inodes of the folders this process watches through inotify, as the kernel lists them.
+QSet<quint64> watchedInodes() {
+    QSet<quint64> inodes;
+    const QDir descriptors(QStringLiteral("/proc/self/fdinfo"));
+    for (const QString& name : descriptors.entryList(QDir::Files)) {
+        QFile info(descriptors.filePath(name));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (!line.startsWith("inotify wd:"))
+                continue;
+            const qsizetype at = line.indexOf(" ino:");
+            if (at >= 0)
+                inodes.insert(line.mid(at + 5, line.indexOf(' ', at + 5) - at - 5).toULongLong(nullptr, 16));
+        }
+    }
+    return inodes;
+}
+
+quint64 inodeOf(const QString& path) {
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
+} // namespace
 
 TEST(WatchSetup, FoldersGitIgnoresAreLeftUnwatchedUntilTheRulesChange) {
     TempRepo repo;
@@ -76,4 +105,57 @@ TEST(WatchSetup, AnIgnoredFolderMadeLaterIsLetGoOf) {
     repo.write(QStringLiteral("build/out/b.o"), "b");
     spinFor(1500);
     EXPECT_TRUE(trace.commands().isEmpty());
+}
+
+TEST(WatchSetup, TheObjectStoreIsLeftUnwatchedWhileRefsAndTheIndexAreSeen) {
+    // The usual .git inside the work tree, and a linked work tree whose Git folders lie outside it.
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked work tree" : "work tree");
+        TempRepo main;
+        main.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+        TempRepo linkedParent(TempRepo::Kind::Empty);
+        QString workTree = main.path();
+        if (linked) {
+            workTree = linkedParent.path() + QStringLiteral("/linked");
+            main.git({QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
+                      QStringLiteral("-b"), QStringLiteral("side"), workTree});
+        }
+        const QString objects = main.filePath(QStringLiteral(".git/objects"));
+        const QString someObjects =
+            QDir(objects)
+                .entryInfoList({QStringLiteral("??")}, QDir::Dirs | QDir::NoDotAndDotDot)
+                .value(0)
+                .filePath();
+        ASSERT_FALSE(someObjects.isEmpty());
+        const auto model = RepositoryModel::create(workTree, std::nullopt);
+        await(model->reloadAll());
+        await(model->startWatching());
+        ASSERT_NE(model->fileWatcher(), nullptr);
+
+        const QSet<quint64> watched = watchedInodes();
+        for (const QString& folder : {QStringLiteral(".git"), QStringLiteral(".git/refs/heads")})
+            EXPECT_TRUE(watched.contains(inodeOf(main.filePath(folder)))) << folder.toStdString();
+        for (const QString& folder : {objects, someObjects, main.filePath(QStringLiteral(".git/logs"))})
+            EXPECT_FALSE(watched.contains(inodeOf(folder))) << folder.toStdString();
+
+        // git writing objects (new ones, in a new folder, and old ones again) starts no git here.
+        GitTrace trace;
+        runGit(workTree, {QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral("--stdin")},
+               "new object\n");
+        runGit(workTree, {QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral("a.txt")});
+        spinFor(1000);
+        EXPECT_TRUE(trace.commands().isEmpty());
+
+        // The index and the refs still are.
+        runGit(workTree, {QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("--cached"),
+                          QStringLiteral("a.txt")});
+        EXPECT_TRUE(waitUntil([&] { return hasPath(*model, QStringLiteral("a.txt")); }));
+        runGit(workTree, {QStringLiteral("branch"), QStringLiteral("other")});
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<SidebarRef> branches = model->localBranches();
+            return std::any_of(branches.cbegin(), branches.cend(),
+                               [](const SidebarRef& branch) { return branch.ref.name == u"other"; });
+        }));
+        model->stopWatching();
+    }
 }

@@ -377,3 +377,38 @@ TEST_F(FileEventStreamTest, AMarkSeparatesEarlierChangesFromLaterOnes) {
     stream->mark([&](quint64 epoch) { answer = epoch; });
     EXPECT_EQ(answer, 0u);
 }
+
+TEST_F(FileEventStreamTest, OfALimitedFolderOnlyItsFilesAndItsNamedSubfoldersAreWatched) {
+    // The limited folder as a root of its own and as a folder below a root.
+    for (const bool asRoot : {true, false}) {
+        SCOPED_TRACE(asRoot ? "a root" : "below a root");
+        const QString limited = root + (asRoot ? "/own" : "/below");
+        ASSERT_TRUE(QDir(limited).mkpath("keep/deep"));
+        ASSERT_TRUE(QDir(limited).mkpath("skip/deep"));
+        Recorder seen;
+        FileEventStream stream(QStringList{asRoot ? limited : root}, 0.05, seen.handler());
+        stream.setWatchedSubfolders({{limited, {QStringLiteral("keep")}}});
+        ASSERT_TRUE(stream.start());
+        ASSERT_TRUE(stream.waitUntilReady());
+
+        writeFile(limited + "/file");
+        writeFile(limited + "/keep/deep/a");
+        writeFile(limited + "/skip/deep/b");
+        // Folders made later: an unnamed one stays unwatched, a named one's tree is watched.
+        ASSERT_TRUE(QDir(limited).mkpath("later/deep"));
+        writeFile(limited + "/later/deep/c");
+        ASSERT_TRUE(QDir(limited).mkpath("keep/new"));
+        writeFile(limited + "/keep/new/d");
+        // Events arrive in order: once the marker is seen, everything before it is judged.
+        writeFile(limited + "/marker");
+        ASSERT_TRUE(seen.waitForPath(limited + "/marker"));
+        const QStringList paths = seen.allPaths();
+        for (const char* expected : {"/file", "/keep/deep/a", "/keep/new/d", "/later"})
+            EXPECT_TRUE(paths.contains(limited + expected)) << expected;
+        for (const QString& path : paths) {
+            EXPECT_FALSE(path.startsWith(limited + "/skip/")) << path.toStdString();
+            EXPECT_FALSE(path.startsWith(limited + "/later/")) << path.toStdString();
+        }
+        stream.stop();
+    }
+}
