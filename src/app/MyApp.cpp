@@ -6,11 +6,11 @@
 #include "help/gui/HelpOpener.h"
 #include "help/gui/HelpView.h"
 #include "model/AppState.h"
+#include "model/ModelTask.h"
 #include "model/RepositoryModel.h"
 #include "platform/PlatformText.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/SymbolIcons.h"
-#include "widgets/ModelTask.h"
 #include "widgets/WindowOpener.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "git/GitTypes.h"
+#include "model/ModelTask.h"
 #include "model/ModelTypes.h"
-#include "widgets/ModelTask.h"
 
 #include <QPointer>
 #include <QWidget>

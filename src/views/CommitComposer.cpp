@@ -1,7 +1,7 @@
 #include "views/CommitComposer.h"
 
+#include "model/ModelTask.h"
 #include "model/RepositoryModel.h"
-#include "widgets/ModelTask.h"
 #include "widgets/PlainLabels.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "views/CommitContextMenu.h"
 
+#include "model/ModelTask.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/Clipboard.h"
 #include "views/RefContextMenu.h"
-#include "widgets/ModelTask.h"
 
 #include <QCoreApplication>
 

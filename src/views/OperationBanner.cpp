@@ -1,9 +1,9 @@
 #include "views/OperationBanner.h"
 
 #include "help/gui/HelpButton.h"
+#include "model/ModelTask.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/SymbolIcons.h"
-#include "widgets/ModelTask.h"
 #include "widgets/Palette.h"
 
 #include <QHBoxLayout>

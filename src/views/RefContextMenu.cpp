@@ -1,7 +1,7 @@
 #include "views/RefContextMenu.h"
 
+#include "model/ModelTask.h"
 #include "model/RepositoryModel.h"
-#include "widgets/ModelTask.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "views/WorkingCopyListView.h"
 
+#include "model/ModelTask.h"
 #include "model/RepositoryModel.h"
 #include "platform/PlatformText.h"
 #include "platform/gui/EmptyStateView.h"
@@ -11,7 +12,6 @@
 #include "widgets/Divider.h"
 #include "widgets/Fonts.h"
 #include "widgets/ListSelection.h"
-#include "widgets/ModelTask.h"
 #include "widgets/StatusBadge.h"
 
 #include <QDir>

@@ -4,6 +4,7 @@
 #include "github/gui/PullRequestCommitList.h"
 #include "github/gui/PullRequestRow.h"
 #include "github/gui/SegmentedPicker.h"
+#include "model/ModelTask.h"
 #include "model/RepositoryModel.h"
 #include "platform/CancellationToken.h"
 #include "platform/gui/BusyIndicator.h"
@@ -14,7 +15,6 @@
 #include "widgets/BadgeLabel.h"
 #include "widgets/ButtonStyles.h"
 #include "widgets/Divider.h"
-#include "widgets/ModelTask.h"
 #include "widgets/Palette.h"
 #include "widgets/PlainLabels.h"
 

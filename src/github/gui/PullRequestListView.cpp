@@ -5,6 +5,7 @@
 #include "github/gui/SegmentedPicker.h"
 #include "help/gui/HelpButton.h"
 #include "model/AppState.h"
+#include "model/ModelTask.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/BusyIndicator.h"
 #include "platform/gui/Clipboard.h"
@@ -12,7 +13,6 @@
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
 #include "widgets/Divider.h"
-#include "widgets/ModelTask.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "widgets/ModelTask.h"
+#include "model/ModelTask.h"
 
 #include "model/RepositoryModel.h"
 
