@@ -11,7 +11,7 @@
 #include "platform/PlatformText.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/SymbolIcons.h"
-#include "widgets/WindowOpener.h"
+#include "platform/gui/WindowOpener.h"
 
 #include <QAction>
 #include <QApplication>

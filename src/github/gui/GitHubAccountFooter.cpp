@@ -3,9 +3,9 @@
 #include "github/GitHubAccountModel.h"
 #include "model/AppState.h"
 #include "platform/gui/SymbolIcons.h"
+#include "platform/gui/WindowOpener.h"
 #include "widgets/Palette.h"
 #include "widgets/PlainLabels.h"
-#include "widgets/WindowOpener.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -1,7 +1,7 @@
 #include "help/gui/HelpOpener.h"
 
 #include "model/AppState.h"
-#include "widgets/WindowOpener.h"
+#include "platform/gui/WindowOpener.h"
 
 #include <QPointer>
 

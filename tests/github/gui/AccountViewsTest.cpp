@@ -4,11 +4,11 @@
 #include "github/gui/SettingsView.h"
 #include "help/gui/HelpButton.h"
 #include "model/AppState.h"
+#include "platform/gui/WindowOpener.h"
 #include "support/Await.h"
 #include "support/FakeGh.h"
 #include "support/GTestQt.h"
 #include "support/ScriptedGh.h"
-#include "widgets/WindowOpener.h"
 
 #include <QApplication>
 #include <QClipboard>

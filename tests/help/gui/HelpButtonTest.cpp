@@ -5,10 +5,10 @@
 #include "help/gui/HelpView.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
+#include "platform/gui/WindowOpener.h"
 #include "support/GTestQt.h"
 #include "support/TempRepo.h"
 #include "views/OperationBanner.h"
-#include "widgets/WindowOpener.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "widgets/WindowOpener.h"
+#include "platform/gui/WindowOpener.h"
 
 #include <QWidget>
 
