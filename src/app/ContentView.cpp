@@ -6,8 +6,8 @@
 #include "github/gui/GitHubSignInSheet.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
+#include "platform/gui/DialogPresentation.h"
 #include "widgets/Alerts.h"
-#include "widgets/Presentation.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,9 +18,9 @@ ContentView::ContentView(AppState* appState, OpenWindow openWindow, QWidget* par
     : QWidget(parent)
     , m_appState(appState)
     , m_openWindow(std::move(openWindow))
-    , m_openPanel(new Presentation(this))
-    , m_openFailure(new Presentation(this))
-    , m_signIn(new Presentation(this)) {
+    , m_openPanel(new DialogPresentation(this))
+    , m_openFailure(new DialogPresentation(this))
+    , m_signIn(new DialogPresentation(this)) {
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 class AppState;
-class Presentation;
+class DialogPresentation;
 class RepositoryModel;
 class RepositoryView;
 class QStackedLayout;
@@ -52,8 +52,8 @@ private:
     QStackedLayout* m_stack = nullptr;
     QPointer<QWidget> m_current;
     std::shared_ptr<RepositoryModel> m_shownModel;
-    Presentation* m_openPanel;
-    Presentation* m_openFailure;
-    Presentation* m_signIn;
+    DialogPresentation* m_openPanel;
+    DialogPresentation* m_openFailure;
+    DialogPresentation* m_signIn;
     bool m_launched = false;
 };

@@ -7,6 +7,7 @@
 #include "github/gui/PullRequestListView.h"
 #include "model/AppState.h"
 #include "model/RepositoryModel.h"
+#include "platform/gui/DialogPresentation.h"
 #include "platform/gui/EmptyStateView.h"
 #include "views/CommitDetailView.h"
 #include "views/HistoryListView.h"
@@ -16,7 +17,6 @@
 #include "views/WorkingCopyListView.h"
 #include "widgets/Alerts.h"
 #include "widgets/Divider.h"
-#include "widgets/Presentation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,10 +58,10 @@ RepositoryView::RepositoryView(AppState* appState, std::shared_ptr<RepositoryMod
     : QWidget(parent)
     , m_appState(appState)
     , m_model(std::move(model))
-    , m_sheet(new Presentation(this))
-    , m_confirmation(new Presentation(this))
-    , m_operationError(new Presentation(this))
-    , m_fileWatchingNotice(new Presentation(this)) {
+    , m_sheet(new DialogPresentation(this))
+    , m_confirmation(new DialogPresentation(this))
+    , m_operationError(new DialogPresentation(this))
+    , m_fileWatchingNotice(new DialogPresentation(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -12,7 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 class AppState;
-class Presentation;
+class DialogPresentation;
 class RepositoryModel;
 class QAction;
 class QLabel;
@@ -114,9 +114,9 @@ private:
     QString m_detailKey;
     QPointer<QWidget> m_stashActions;
     QPointer<QLabel> m_stashName;
-    Presentation* m_sheet;
+    DialogPresentation* m_sheet;
     QString m_sheetId;
-    Presentation* m_confirmation;
-    Presentation* m_operationError;
-    Presentation* m_fileWatchingNotice;
+    DialogPresentation* m_confirmation;
+    DialogPresentation* m_operationError;
+    DialogPresentation* m_fileWatchingNotice;
 };

@@ -5,6 +5,7 @@
 #include "github/gui/GitHubSignInSheet.h"
 #include "model/AppState.h"
 #include "platform/PlatformText.h"
+#include "platform/gui/DialogPresentation.h"
 #include "platform/gui/SymbolIcons.h"
 #include "platform/gui/Workspace.h"
 #include "widgets/Alerts.h"
@@ -13,7 +14,6 @@
 #include "widgets/Fonts.h"
 #include "widgets/Palette.h"
 #include "widgets/PlainLabels.h"
-#include "widgets/Presentation.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -68,9 +68,9 @@ GitHubAccountSettingsView::GitHubAccountSettingsView(GitHubAccountModel* account
     , m_appState(appState)
     , m_group(new QGroupBox(tr("GitHub"), this))
     , m_groupLayout(new QVBoxLayout(m_group))
-    , m_signIn(new Presentation(this))
-    , m_confirmation(new Presentation(this))
-    , m_alert(new Presentation(this)) {
+    , m_signIn(new DialogPresentation(this))
+    , m_confirmation(new DialogPresentation(this))
+    , m_alert(new DialogPresentation(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_group);
     QLabel* footer =

@@ -5,7 +5,7 @@
 
 class AppState;
 class GitHubAccountModel;
-class Presentation;
+class DialogPresentation;
 class QGroupBox;
 class QMessageBox;
 class QVBoxLayout;
@@ -62,7 +62,7 @@ private:
     QGroupBox* m_group;
     QVBoxLayout* m_groupLayout;
     QWidget* m_rows = nullptr;
-    Presentation* m_signIn;
-    Presentation* m_confirmation;
-    Presentation* m_alert;
+    DialogPresentation* m_signIn;
+    DialogPresentation* m_confirmation;
+    DialogPresentation* m_alert;
 };

@@ -1,6 +1,6 @@
-#include "widgets/Presentation.h"
+#include "platform/gui/DialogPresentation.h"
 
-void Presentation::present(QDialog* dialog, ClosedHandler onClosed) {
+void DialogPresentation::present(QDialog* dialog, ClosedHandler onClosed) {
     dismiss();
     m_dialog = dialog;
     dialog->setWindowModality(Qt::WindowModal);
@@ -15,7 +15,7 @@ void Presentation::present(QDialog* dialog, ClosedHandler onClosed) {
     dialog->open();
 }
 
-void Presentation::dismiss() {
+void DialogPresentation::dismiss() {
     if (!m_dialog)
         return;
     QDialog* dialog = m_dialog;

@@ -8,14 +8,14 @@
 // Shows at most one dialog for one model value. The model value is the only record of
 // whether the dialog is showing: closing the dialog by any means reports once through the
 // handler (which clears the value), while dismiss() and replacing a dialog close it silently.
-class Presentation : public QObject {
+class DialogPresentation : public QObject {
     Q_OBJECT
 public:
     using ClosedHandler = std::function<void(QDialog* dialog, int result)>;
 
-    explicit Presentation(QObject* parent = nullptr)
+    explicit DialogPresentation(QObject* parent = nullptr)
         : QObject(parent) {}
-    ~Presentation() override { dismiss(); }
+    ~DialogPresentation() override { dismiss(); }
 
     // Replaces any dialog shown and opens this one window-modally. The handler runs after the
     // dialog has closed; the dialog is deleted later.
