@@ -153,6 +153,7 @@ public:
     int maxLaneCount() const { return m_maxLaneCount; }
     // While a history loads into empty lists: its first rows, read before git has finished, for
     // the history list to show early. None otherwise; the lists above stay as the load leaves them.
+    // A load for another scope takes it back as it starts (historyPreviewChanged, with none).
     const std::optional<GitClient::History>& historyPreview() const { return m_historyPreview; }
     bool isHistoryTruncated() const { return m_isHistoryTruncated; }
     bool isLoadingHistory() const { return m_isLoadingHistory; }
@@ -468,6 +469,7 @@ private:
     QList<GraphRow> m_graph;
     QList<HistoryItem> m_historyItems;
     std::optional<GitClient::History> m_historyPreview;
+    QString m_historyPreviewScopeKey; // the scope of the load that read the preview
     int m_maxLaneCount = 1;
     bool m_isHistoryTruncated = false;
     bool m_isLoadingHistory = false;

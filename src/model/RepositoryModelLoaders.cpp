@@ -115,6 +115,12 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     // A load that this one replaces ends its git child now and frees what it read, so quick
     // steps through many refs never pile up git processes or their output.
     const std::shared_ptr<CancellationToken> cancellation = replaceCancellation(m_historyCancellation);
+    // The first rows of a replaced load for another scope would stand under this scope's title
+    // until this load delivers.
+    if (m_historyPreview && m_historyPreviewScopeKey != scopeKey) {
+        m_historyPreview.reset();
+        emit historyPreviewChanged();
+    }
     setIsLoadingHistory(true);
 
     // One load runs git at a time: wait until the replaced one has let go of its child and its
@@ -132,15 +138,16 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     // history waits for the whole, so the list never shrinks meanwhile.
     GitClient::HistoryPreview preview;
     if (m_commits.isEmpty()) {
-        preview = [weak = weak_from_this(), generation](GitClient::History first) {
+        preview = [weak = weak_from_this(), generation, scopeKey](GitClient::History first) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [weak, generation, first = std::move(first)]() mutable {
+                [weak, generation, scopeKey, first = std::move(first)]() mutable {
                     const auto model = weak.lock();
                     if (!model || generation != model->m_historyGeneration || !model->m_isLoadingHistory ||
                         !model->m_commits.isEmpty())
                         return;
                     model->m_historyPreview = std::move(first);
+                    model->m_historyPreviewScopeKey = scopeKey;
                     emit model->historyPreviewChanged();
                 },
                 Qt::QueuedConnection);

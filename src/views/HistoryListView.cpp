@@ -202,11 +202,14 @@ void HistoryListView::takeHistory() {
 
 void HistoryListView::takeHistoryPreview() {
     // The first rows of a history loading into an empty list; the whole history then keeps
-    // them and adds the rest below.
-    const auto& preview = m_model->historyPreview();
-    if (!preview || !m_model->commits().isEmpty())
+    // them and adds the rest below. Rows taken back (a load for another scope replaced theirs)
+    // leave the list empty until that load delivers.
+    if (!m_model->commits().isEmpty())
         return;
-    m_listModel->setHistory(preview->commits, preview->graph, preview->items);
+    if (const auto& preview = m_model->historyPreview())
+        m_listModel->setHistory(preview->commits, preview->graph, preview->items);
+    else
+        m_listModel->setHistory({}, {}, {});
     updateGraphWidth();
     updateContentState();
 }

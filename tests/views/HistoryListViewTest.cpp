@@ -451,3 +451,34 @@ TEST(HistoryListView, ShowsTheFirstRowsBeforeTheWholeHistoryIsRead) {
     EXPECT_EQ(shownEarly, -1);
     EXPECT_EQ(removed, 0);
 }
+
+TEST(HistoryListView, TheFirstRowsOfAReplacedLoadGoWhenAnotherScopeLoads) {
+    TempRepo repo;
+    importCommits(repo, 3000);
+    repo.git({QStringLiteral("tag"), QStringLiteral("first"), QStringLiteral("main~2999")});
+    auto model = RepositoryModel::create(repo.path(), std::nullopt);
+    HistoryListView view(model);
+    view.resize(600, 500);
+    view.show();
+
+    // Once the first rows of all refs show, the user picks the tag.
+    std::optional<QCoro::Task<>> tagLoad;
+    int rowsUnderTheTag = -1;
+    QObject::connect(model.get(), &RepositoryModel::historyPreviewChanged, &view, [&] {
+        if (tagLoad || view.listModel()->rowCount() == 0)
+            return;
+        model->setSidebarSelection(SidebarSelection::ref(QStringLiteral("refs/tags/first")));
+        tagLoad = model->loadHistory();
+        rowsUnderTheTag = view.listModel()->rowCount();
+    });
+    QCoro::Task<> allRefs = model->loadHistory();
+    ASSERT_TRUE(waitUntil([&] { return tagLoad.has_value(); }));
+    EXPECT_EQ(view.scopeTitle()->text(), QStringLiteral("first"));
+    EXPECT_EQ(rowsUnderTheTag, 0);
+
+    await(std::move(allRefs));
+    await(std::move(*tagLoad));
+    ASSERT_EQ(model->commits().size(), 1);
+    EXPECT_EQ(view.listModel()->rowCount(), 2); // its month and its commit
+    EXPECT_EQ(view.listModel()->commit(1)->subject, QStringLiteral("Commit 1"));
+}
