@@ -146,9 +146,16 @@ QCoro::Task<> RepositoryModel::loadHistory() {
                     if (!model || generation != model->m_historyGeneration || !model->m_isLoadingHistory ||
                         !model->m_commits.isEmpty())
                         return;
+                    // With nothing selected the whole history will select its first commit, which
+                    // is the first of these rows: select it now, so its detail loads meanwhile.
+                    const std::optional<QString> firstHash =
+                        first.commits.isEmpty() ? std::nullopt : std::optional(first.commits.first().hash);
                     model->m_historyPreview = std::move(first);
                     model->m_historyPreviewScopeKey = scopeKey;
                     emit model->historyPreviewChanged();
+                    // Unless a newer load began while the rows were shown.
+                    if (generation == model->m_historyGeneration && !model->m_selectedCommitHash)
+                        model->setSelectedCommitHash(firstHash);
                 },
                 Qt::QueuedConnection);
         };

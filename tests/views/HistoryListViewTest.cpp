@@ -425,6 +425,15 @@ TEST(HistoryListView, ShowsTheFirstRowsBeforeTheWholeHistoryIsRead) {
         listsWereEmpty = model->commits().isEmpty();
         shownEarly = view.listModel()->rowCount();
     });
+    // The first commit is selected with the first rows, not once git has finished.
+    QStringList selections;
+    bool selectedBeforeTheWhole = false;
+    QObject::connect(model.get(), &RepositoryModel::selectedCommitHashChanged, &view, [&] {
+        selections << model->selectedCommitHash().value_or(QString());
+        const QModelIndexList marked = view.list()->selectionModel()->selectedIndexes();
+        selectedBeforeTheWhole = model->commits().isEmpty() && marked.size() == 1 &&
+                                 marked.first().data(HistoryListModel::HashRole) == selections.last();
+    });
     int removed = 0;
     QObject::connect(view.listModel(), &QAbstractItemModel::rowsRemoved, &view, [&] { ++removed; });
     await(model->loadHistory());
@@ -432,6 +441,8 @@ TEST(HistoryListView, ShowsTheFirstRowsBeforeTheWholeHistoryIsRead) {
     EXPECT_GT(shownEarly, 0);
     EXPECT_LT(shownEarly, view.listModel()->rowCount());
     EXPECT_EQ(removed, 0) << "the whole history keeps the first rows and adds the rest";
+    EXPECT_TRUE(selectedBeforeTheWhole);
+    EXPECT_EQ(selections, QStringList{model->commits().first().hash});
 
     // The same rows as a list that took the whole history at once.
     HistoryListModel whole;
