@@ -64,8 +64,10 @@ std::shared_ptr<RepositoryModel> RepositoryModel::create(QString url,
 // Setters
 
 void RepositoryModel::setCommits(const QList<Commit>& value) {
-    if (assign(m_commits, value))
-        emit commitsChanged();
+    if (!assign(m_commits, value))
+        return;
+    indexCommits();
+    emit commitsChanged();
 }
 void RepositoryModel::setGraph(const QList<GraphRow>& value) {
     if (assign(m_graph, value))
@@ -86,12 +88,23 @@ void RepositoryModel::assignHistory(QList<Commit> commits, QList<GraphRow> graph
     }
     const bool graphChanged = m_graph != graph;
     m_commits = std::move(commits);
+    indexCommits();
     m_graph = std::move(graph);
     m_historyItems = std::move(items);
     emit this->commitsChanged();
     if (graphChanged)
         emit this->graphChanged();
     emit historyItemsChanged();
+}
+void RepositoryModel::indexCommits() {
+    m_commitIndexes.clear();
+    m_commitIndexes.reserve(m_commits.size());
+    for (qsizetype i = 0; i < m_commits.size(); ++i)
+        m_commitIndexes.insert(m_commits.at(i).hash, i);
+}
+const Commit* RepositoryModel::listedCommit(const QString& hash) const {
+    const auto found = m_commitIndexes.constFind(hash);
+    return found == m_commitIndexes.cend() ? nullptr : &m_commits.at(*found);
 }
 void RepositoryModel::setMaxLaneCount(int value) {
     if (assign(m_maxLaneCount, value))

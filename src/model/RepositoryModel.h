@@ -148,6 +148,8 @@ public:
 
     // --- observed state ---
     const QList<Commit>& commits() const { return m_commits; }
+    // The commit of `commits` with that hash, or null; found by its hash, not by walking the list.
+    const Commit* listedCommit(const QString& hash) const;
     const QList<GraphRow>& graph() const { return m_graph; }
     const QList<HistoryItem>& historyItems() const { return m_historyItems; }
     int maxLaneCount() const { return m_maxLaneCount; }
@@ -454,6 +456,8 @@ private:
 
     // Stores the three history lists, then notifies (historyItemsChanged last).
     void assignHistory(QList<Commit> commits, QList<GraphRow> graph, QList<HistoryItem> items);
+    // Rebuilds the lookup of listedCommit after m_commits changed.
+    void indexCommits();
     void scheduleRefresh();
     RepositoryChanges uncoveredChanges(RepositoryChanges changes, quint64 epoch) const;
     void takeDeferredChanges();
@@ -466,6 +470,7 @@ private:
     const std::optional<GitHubCLI> m_gitHub;
 
     QList<Commit> m_commits;
+    QHash<QString, qsizetype> m_commitIndexes; // each listed commit's index in m_commits, by hash
     QList<GraphRow> m_graph;
     QList<HistoryItem> m_historyItems;
     std::optional<GitClient::History> m_historyPreview;

@@ -52,14 +52,6 @@ QString counted(qint64 count, const QString& one, const QString& many) {
     return count == 1 ? one : QString::number(count) + u' ' + many;
 }
 
-// The commit as the loaded history lists it, or null when the history does not hold it.
-const Commit* listedCommit(const RepositoryModel& model, const QString& hash) {
-    for (const Commit& commit : model.commits())
-        if (commit.hash == hash)
-            return &commit;
-    return nullptr;
-}
-
 } // namespace
 
 CommitDetailView::CommitDetailView(std::shared_ptr<RepositoryModel> model, QString hash,
@@ -242,7 +234,7 @@ QCoro::Task<> CommitDetailView::followRefs() {
         co_return;
     const int generation = ++m_refsGeneration;
     QList<GitRef> refs;
-    if (const Commit* listed = listedCommit(*model, m_hash)) {
+    if (const Commit* listed = model->listedCommit(m_hash)) {
         refs = listed->refs;
     } else {
         // Not in the loaded history (a stash, another scope, a commit a reset left): ask git.
@@ -263,7 +255,7 @@ QCoro::Task<> CommitDetailView::followRefs() {
 void CommitDetailView::showCommit(const Commit& commit) {
     m_commit = commit;
     // The history may have been reloaded since the commit was read: its refs are the current ones.
-    if (const Commit* listed = listedCommit(*m_model, m_hash))
+    if (const Commit* listed = m_model->listedCommit(m_hash))
         m_commit->refs = listed->refs;
     m_metadata = new CommitMetadataView(*m_commit, m_onSelectCommit, m_preamble, m_subject == Subject::Stash);
     auto* padded = new QWidget(m_preamble);

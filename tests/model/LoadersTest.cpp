@@ -484,7 +484,7 @@ TEST(RepositoryModelNotification, EqualValuesAreStoredSilentlyExceptForRequests)
 
 TEST(RepositoryModelLoaders, TheHistoryListsAgreeWheneverOneOfThemNotifies) {
     TempRepo repo;
-    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    const QString first = repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
     const auto model = makeModel(repo);
     await(model->loadHistory());
 
@@ -501,6 +501,11 @@ TEST(RepositoryModelLoaders, TheHistoryListsAgreeWheneverOneOfThemNotifies) {
             if (!item.isMonth() &&
                 (item.index >= model->commits().size() || model->commits()[item.index].hash != item.hash))
                 faults << QStringLiteral("row for %1 at %2").arg(item.hash).arg(item.index);
+        for (const Commit& commit : model->commits())
+            if (const Commit* listed = model->listedCommit(commit.hash); listed != &commit)
+                faults << QStringLiteral("lookup of %1").arg(commit.hash);
+        if (model->commits().isEmpty() && model->listedCommit(first))
+            faults << QStringLiteral("lookup of %1 in an empty history").arg(first);
     };
     QObject::connect(model.get(), &RepositoryModel::commitsChanged, check);
     QObject::connect(model.get(), &RepositoryModel::graphChanged, check);
