@@ -12,6 +12,7 @@
 #include "views/CommitDetailView.h"
 #include "views/HistoryListView.h"
 #include "views/StashActions.h"
+#include "views/StashDetailView.h"
 #include "views/StashListView.h"
 #include "views/WorkingCopyDiffView.h"
 #include "views/WorkingCopyListView.h"
@@ -305,9 +306,7 @@ QWidget* RepositoryView::stashDetail(const Stash& stash) {
 
     layout->addWidget(dividerLine(container));
 
-    // No parent hash of a stash selects anything.
-    layout->addWidget(new CommitDetailView(m_model, stash.hash, CommitDetailView::Subject::Stash, container),
-                      1);
+    layout->addWidget(new StashDetailView(m_model, stash.hash, container), 1);
     return container;
 }
 

@@ -8,6 +8,7 @@
 #include "views/CommitMetadataView.h"
 #include "views/HistoryListView.h"
 #include "views/StashActions.h"
+#include "views/StashDetailView.h"
 #include "views/StashListView.h"
 #include "views/WorkingCopyDiffView.h"
 #include "views/WorkingCopyListView.h"
@@ -375,7 +376,7 @@ TEST(RepositoryWindow, PickingAParentSelectsItOnlyInTheHistory) {
     EXPECT_FALSE(actions->isEnabled());
     f.model->setActivity(std::nullopt);
     EXPECT_TRUE(actions->isEnabled());
-    auto* stashCommit = f.view->detail()->findChild<CommitDetailView*>();
+    auto* stashCommit = f.view->detail()->findChild<StashDetailView*>();
     ASSERT_NE(stashCommit, nullptr);
     EXPECT_EQ(stashCommit->hash(), stash.hash);
     EXPECT_FALSE(stashCommit->onSelectCommit());

@@ -1,8 +1,8 @@
 #include "AppTestSupport.h"
 #include "app/RepositoryView.h"
 #include "model/AppState.h"
-#include "views/CommitDetailView.h"
 #include "views/StashActions.h"
+#include "views/StashDetailView.h"
 
 #include <QFile>
 #include <QLabel>
@@ -115,9 +115,9 @@ TEST_F(StashDetailTest, TheDetailListsTheStashsUntrackedFiles) {
     repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u")});
     await(model->loadStashes());
     model->setSelectedStashHash(model->stashes().value(0).hash);
-    CommitDetailView* detail = nullptr;
+    StashDetailView* detail = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        detail = view->detail()->findChild<CommitDetailView*>();
+        detail = view->detail()->findChild<StashDetailView*>();
         return detail && detail->changes().size() == 2;
     }));
     EXPECT_EQ(detail->changes().at(1).path, QStringLiteral("notes.txt"));

@@ -10,6 +10,7 @@
 #include "views/CommitMessageView.h"
 #include "views/CommitMetadataView.h"
 #include "views/DiffFetcher.h"
+#include "views/StashDetailView.h"
 #include "views/TreeBrowserView.h"
 #include "widgets/AvatarView.h"
 #include "widgets/RefBadgeList.h"
@@ -44,22 +45,24 @@ FileChange counted(std::optional<qint64> additions, std::optional<qint64> deleti
     return change;
 }
 
+enum class Subject { Commit, Stash };
+
 // A view on a commit of the repository, shown, with a tester on its files model; waits until
 // the commit and its changes have loaded (or failed).
 struct Shown {
     std::shared_ptr<RepositoryModel> model;
-    std::unique_ptr<CommitDetailView> view;
+    std::unique_ptr<CommitPane> view;
     std::unique_ptr<QAbstractItemModelTester> tester;
     QStringList selected;
 
     Shown(const TempRepo& repo, const QString& hash, bool withSelection = true,
-          CommitDetailView::Subject subject = CommitDetailView::Subject::Commit) {
+          Subject subject = Subject::Commit) {
         model = RepositoryModel::create(repo.path());
         std::function<void(const QString&)> onSelect;
         if (withSelection)
             onSelect = [this](const QString& parent) { selected << parent; };
-        if (subject == CommitDetailView::Subject::Stash)
-            view = std::make_unique<CommitDetailView>(model, hash, subject);
+        if (subject == Subject::Stash)
+            view = std::make_unique<StashDetailView>(model, hash);
         else
             view = std::make_unique<CommitDetailView>(model, hash, onSelect);
         tester = std::make_unique<QAbstractItemModelTester>(
@@ -128,7 +131,7 @@ TEST(CommitDetailView, ShowsTheCommitItsSummaryAndRowsFromGit) {
     const QString hash = repo.commit(u"Second\n\nWith a body\nof two lines."_s);
 
     Shown shown(repo, hash);
-    CommitDetailView& view = *shown.view;
+    CommitPane& view = *shown.view;
     ASSERT_FALSE(view.errorMessage());
     EXPECT_EQ(view.hashLabel()->text(), hash.left(8));
     EXPECT_EQ(view.currentContent(), view.changesetView());
@@ -242,7 +245,7 @@ TEST(CommitDetailView, TreeAndBackReloadsTheExpandedRows) {
     repo.write(u"b.txt"_s, "b\n");
     const QString hash = repo.commit(u"Second"_s);
     Shown shown(repo, hash);
-    CommitDetailView& view = *shown.view;
+    CommitPane& view = *shown.view;
     shown.clickHeader(1);
     ASSERT_TRUE(waitUntil([&] { return shown.files()->hasDiff(1); }));
 
@@ -357,7 +360,7 @@ TEST(CommitDetailView, TheRefsOfACommitOutsideTheHistoryAreReadAgain) {
     EXPECT_TRUE(shownRefs(view).isEmpty());
 }
 
-TEST(CommitDetailView, AStashListsItsUntrackedFilesAsAddedFiles) {
+TEST(StashDetailView, AStashListsItsUntrackedFilesAsAddedFiles) {
     TempRepo repo;
     repo.commitFile(u"a.txt"_s, "a\n", u"First"_s);
     repo.write(u"a.txt"_s, "A\n");
@@ -368,7 +371,7 @@ TEST(CommitDetailView, AStashListsItsUntrackedFilesAsAddedFiles) {
     const QStringList parents = repo.git({u"log"_s, u"-1"_s, u"--format=%P"_s, stash}).trimmed().split(u' ');
     ASSERT_EQ(parents.size(), 3);
 
-    Shown shown(repo, stash, false, CommitDetailView::Subject::Stash);
+    Shown shown(repo, stash, false, Subject::Stash);
     ASSERT_FALSE(shown.view->errorMessage());
     const QString modified = ChangedFilesModel::statusWord(ChangeStatus::Modified);
     const QString added = ChangedFilesModel::statusWord(ChangeStatus::Added);
@@ -396,8 +399,7 @@ TEST(CommitDetailView, AStashListsItsUntrackedFilesAsAddedFiles) {
     repo.git({u"stash"_s, u"drop"_s, u"-q"_s});
     repo.write(u"a.txt"_s, "B\n");
     repo.git({u"stash"_s, u"push"_s, u"-q"_s});
-    Shown plain(repo, repo.git({u"rev-parse"_s, u"stash@{0}"_s}).trimmed(), false,
-                CommitDetailView::Subject::Stash);
+    Shown plain(repo, repo.git({u"rev-parse"_s, u"stash@{0}"_s}).trimmed(), false, Subject::Stash);
     EXPECT_EQ(plain.paths(), QStringList{modified + u" a.txt"_s});
     const auto plainRows = plain.view->metadataView()->rows();
     EXPECT_TRUE(plainRows.contains(std::pair(u"Index"_s, u"Saved with the stash"_s)));
@@ -411,7 +413,7 @@ TEST(CommitDetailView, AStashListsItsUntrackedFilesAsAddedFiles) {
     repo.git({u"stash"_s, u"push"_s, u"-q"_s, u"--include-untracked"_s});
     const QString deletion = repo.git({u"rev-parse"_s, u"stash@{0}"_s}).trimmed();
     ASSERT_EQ(repo.git({u"log"_s, u"-1"_s, u"--format=%P"_s, deletion}).trimmed().split(u' ').size(), 3);
-    Shown deleted(repo, deletion, false, CommitDetailView::Subject::Stash);
+    Shown deleted(repo, deletion, false, Subject::Stash);
     EXPECT_EQ(deleted.paths(),
               QStringList{ChangedFilesModel::statusWord(ChangeStatus::Deleted) + u" a.txt"_s});
     const auto deletedRows = deleted.view->metadataView()->rows();
