@@ -8,6 +8,7 @@
 #include "model/AppState.h"
 #include "model/ModelTask.h"
 #include "model/RepositoryModel.h"
+#include "platform/ChildProcess.h"
 #include "platform/PlatformText.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/SymbolIcons.h"
@@ -240,10 +241,17 @@ int runPindrel(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Pindrel"));
     installIconTheme();
 
-    MyApp app;
-    // The help and settings windows cannot bring the main window back, so they close with it.
-    QObject::connect(app.mainWindow(), &MainWindow::closed, &application, &QApplication::quit,
-                     Qt::QueuedConnection);
-    app.openWindow(QStringLiteral("main"));
-    return application.exec();
+    int status = 0;
+    {
+        MyApp app;
+        // The help and settings windows cannot bring the main window back, so they close with it.
+        QObject::connect(app.mainWindow(), &MainWindow::closed, &application, &QApplication::quit,
+                         Qt::QueuedConnection);
+        app.openWindow(QStringLiteral("main"));
+        status = application.exec();
+    }
+    // Going with the window ended the repository's children; one that ignores that is killed
+    // before the program ends, rather than left running after it.
+    ChildProcess::awaitTerminations();
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "git/GitClient.h"
 
+#include "platform/CancellationToken.h"
 #include "platform/LosslessText.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -61,29 +62,35 @@ namespace {
 // Kept out of the coroutines: GCC 12 destroys coroutine parameters twice when a lambda inside
 // the coroutine body captures them by move.
 QFuture<QByteArray> startRun(const QStringList& arguments, const std::optional<QByteArray>& input,
-                             const QSet<int>& acceptableExitCodes) {
-    return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes] {
+                             const QSet<int>& acceptableExitCodes,
+                             const std::shared_ptr<CancellationToken>& lifetime) {
+    return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes, lifetime] {
+        const std::shared_ptr<CancellationToken> cancellation = linkedCancellation(lifetime);
         return runProcess(GitClient::executable(), arguments, std::nullopt, input,
                           GitClient::environmentOverrides(), acceptableExitCodes,
-                          GitClient::removedVariables());
+                          GitClient::removedVariables(), cancellation.get());
     });
 }
 
 QFuture<QString> startDecodedRun(const QStringList& arguments, const std::optional<QByteArray>& input,
-                                 const QSet<int>& acceptableExitCodes) {
-    return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes] {
+                                 const QSet<int>& acceptableExitCodes,
+                                 const std::shared_ptr<CancellationToken>& lifetime) {
+    return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes, lifetime] {
+        const std::shared_ptr<CancellationToken> cancellation = linkedCancellation(lifetime);
         return QString::fromUtf8(runProcess(GitClient::executable(), arguments, std::nullopt, input,
                                             GitClient::environmentOverrides(), acceptableExitCodes,
-                                            GitClient::removedVariables()));
+                                            GitClient::removedVariables(), cancellation.get()));
     });
 }
 
 QFuture<QString> startLosslessRun(const QStringList& arguments, const std::optional<QByteArray>& input,
-                                  const QSet<int>& acceptableExitCodes) {
-    return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes] {
+                                  const QSet<int>& acceptableExitCodes,
+                                  const std::shared_ptr<CancellationToken>& lifetime) {
+    return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes, lifetime] {
+        const std::shared_ptr<CancellationToken> cancellation = linkedCancellation(lifetime);
         return LosslessText::decode(runProcess(GitClient::executable(), arguments, std::nullopt, input,
                                                GitClient::environmentOverrides(), acceptableExitCodes,
-                                               GitClient::removedVariables()));
+                                               GitClient::removedVariables(), cancellation.get()));
     });
 }
 
@@ -93,26 +100,28 @@ QFuture<QString> startLosslessRun(const QStringList& arguments, const std::optio
 // is gone by the time the child has run.
 QCoro::Task<QByteArray> GitClient::runData(QStringList arguments, std::optional<QByteArray> input,
                                            QSet<int> acceptableExitCodes) const {
-    co_return co_await startRun(fullArguments(arguments), input, acceptableExitCodes);
+    co_return co_await startRun(fullArguments(arguments), input, acceptableExitCodes, m_lifetime);
 }
 
 QCoro::Task<BoundedOutput> GitClient::runDataBounded(QStringList arguments, qsizetype outputLimit,
                                                     QSet<int> acceptableExitCodes) const {
     const QStringList full = fullArguments(arguments);
-    auto running = QtConcurrent::run(blockingPool(), [full, outputLimit, acceptableExitCodes] {
-        return runProcessBounded(GitClient::executable(), full, std::nullopt, std::nullopt,
-                                 GitClient::environmentOverrides(), acceptableExitCodes, outputLimit,
-                                 GitClient::removedVariables());
-    });
+    auto running =
+        QtConcurrent::run(blockingPool(), [full, outputLimit, acceptableExitCodes, lifetime = m_lifetime] {
+            const std::shared_ptr<CancellationToken> cancellation = linkedCancellation(lifetime);
+            return runProcessBounded(GitClient::executable(), full, std::nullopt, std::nullopt,
+                                     GitClient::environmentOverrides(), acceptableExitCodes, outputLimit,
+                                     GitClient::removedVariables(), cancellation.get());
+        });
     co_return co_await running;
 }
 
 QCoro::Task<QString> GitClient::run(QStringList arguments, std::optional<QByteArray> input,
                                     QSet<int> acceptableExitCodes) const {
-    co_return co_await startDecodedRun(fullArguments(arguments), input, acceptableExitCodes);
+    co_return co_await startDecodedRun(fullArguments(arguments), input, acceptableExitCodes, m_lifetime);
 }
 
 QCoro::Task<QString> GitClient::runPaths(QStringList arguments, std::optional<QByteArray> input,
                                          QSet<int> acceptableExitCodes) const {
-    co_return co_await startLosslessRun(fullArguments(arguments), input, acceptableExitCodes);
+    co_return co_await startLosslessRun(fullArguments(arguments), input, acceptableExitCodes, m_lifetime);
 }

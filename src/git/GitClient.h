@@ -23,6 +23,11 @@ public:
     GitClient() = default;
     explicit GitClient(QString directory)
         : m_directory(std::move(directory)) {}
+    // Cancelling `lifetime` ends every run of this client and its copies (they throw GitError
+    // with cancelledRunMessage()); once it is cancelled, runs start nothing.
+    GitClient(QString directory, std::shared_ptr<CancellationToken> lifetime)
+        : m_directory(std::move(directory))
+        , m_lifetime(std::move(lifetime)) {}
 
     const QString& directory() const { return m_directory; }
 
@@ -90,4 +95,5 @@ public:
 
 private:
     QString m_directory;
+    std::shared_ptr<CancellationToken> m_lifetime;
 };

@@ -200,7 +200,8 @@ QCoro::Task<GitClient::History> GitClient::loadHistory(QStringList arguments, in
     const GitClient client = *this;
     limit = std::max(limit, 0);
     // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
-    auto future = QtConcurrent::run(blockingPool(), runAndBuildHistory, client.fullArguments(arguments),
-                                    limit, std::move(cancellation), std::move(preview));
+    auto future =
+        QtConcurrent::run(blockingPool(), runAndBuildHistory, client.fullArguments(arguments), limit,
+                          linkedCancellation(client.m_lifetime, cancellation), std::move(preview));
     co_return co_await future;
 }

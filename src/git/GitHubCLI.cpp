@@ -1,6 +1,7 @@
 #include "git/GitHubCLI.h"
 
 #include "git/GitClient.h"
+#include "platform/CancellationToken.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -42,22 +43,25 @@ namespace {
 // the coroutine body captures them by move.
 QFuture<QString> startRun(const QString& executable, const QString& directory, const QStringList& arguments,
                           const std::optional<QByteArray>& input, const QSet<int>& acceptableExitCodes,
+                          const std::shared_ptr<CancellationToken>& lifetime,
                           const std::shared_ptr<CancellationToken>& cancellation) {
-    return QtConcurrent::run(
-        gitHubPool(), [executable, directory, arguments, input, acceptableExitCodes, cancellation] {
-            // gh runs git itself in this folder, so the same repository-local variables go.
-            return QString::fromUtf8(runProcess(executable, arguments, directory, input,
-                                                GitHubCLI::environment(), acceptableExitCodes,
-                                                GitClient::removedVariables(), cancellation.get()));
-        });
+    return QtConcurrent::run(gitHubPool(), [executable, directory, arguments, input, acceptableExitCodes,
+                                            lifetime, cancellation] {
+        const std::shared_ptr<CancellationToken> run = linkedCancellation(lifetime, cancellation);
+        // gh runs git itself in this folder, so the same repository-local variables go.
+        return QString::fromUtf8(runProcess(executable, arguments, directory, input, GitHubCLI::environment(),
+                                            acceptableExitCodes, GitClient::removedVariables(), run.get()));
+    });
 }
 
 QFuture<GitHubCLI::Output> startRunToEnd(const QString& executable, const QString& directory,
-                                         const QStringList& arguments,
-                                         const std::optional<QByteArray>& input) {
-    return QtConcurrent::run(gitHubPool(), [executable, directory, arguments, input] {
-        const ProcessOutput result = runProcessToEnd(executable, arguments, directory, input,
-                                                     GitHubCLI::environment(), GitClient::removedVariables());
+                                         const QStringList& arguments, const std::optional<QByteArray>& input,
+                                         const std::shared_ptr<CancellationToken>& lifetime) {
+    return QtConcurrent::run(gitHubPool(), [executable, directory, arguments, input, lifetime] {
+        const std::shared_ptr<CancellationToken> run = linkedCancellation(lifetime);
+        const ProcessOutput result =
+            runProcessToEnd(executable, arguments, directory, input, GitHubCLI::environment(),
+                            GitClient::removedVariables(), run.get());
         return GitHubCLI::Output{result.exit.code, result.exit.signalled,
                                  QString::fromUtf8(result.standardOutput),
                                  QString::fromUtf8(result.standardError)};
@@ -68,13 +72,13 @@ QFuture<GitHubCLI::Output> startRunToEnd(const QString& executable, const QStrin
 
 QCoro::Task<GitHubCLI::Output> GitHubCLI::runToEnd(QStringList arguments,
                                                    std::optional<QByteArray> input) const {
-    co_return co_await startRunToEnd(m_executable, m_directory, arguments, input);
+    co_return co_await startRunToEnd(m_executable, m_directory, arguments, input, m_lifetime);
 }
 
 // Everything is copied before the first suspension: the client may be a temporary.
 QCoro::Task<QString> GitHubCLI::run(QStringList arguments, std::optional<QByteArray> input,
                                     QSet<int> acceptableExitCodes,
                                     std::shared_ptr<CancellationToken> cancellation) const {
-    co_return co_await startRun(m_executable, m_directory, arguments, input, acceptableExitCodes,
+    co_return co_await startRun(m_executable, m_directory, arguments, input, acceptableExitCodes, m_lifetime,
                                 cancellation);
 }

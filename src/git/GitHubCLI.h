@@ -18,9 +18,11 @@ class CancellationToken;
 class GitHubCLI {
 public:
     GitHubCLI() = default;
-    GitHubCLI(QString executable, QString directory)
+    // Cancelling `lifetime` (when given) ends every run of this client and its copies.
+    GitHubCLI(QString executable, QString directory, std::shared_ptr<CancellationToken> lifetime = {})
         : m_executable(std::move(executable))
-        , m_directory(std::move(directory)) {}
+        , m_directory(std::move(directory))
+        , m_lifetime(std::move(lifetime)) {}
 
     const QString& executable() const { return m_executable; }
     const QString& directory() const { return m_directory; }
@@ -47,7 +49,7 @@ public:
         QString standardError;
         bool succeeded() const { return !signalled && exitCode == 0; }
     };
-    // Throws GitError only when gh cannot be launched.
+    // Throws GitError only when gh cannot be launched (or the client's lifetime has ended).
     QCoro::Task<Output> runToEnd(QStringList arguments, std::optional<QByteArray> input = std::nullopt) const;
 
     // A pull request's diff, cut into one parsed diff per file path.
@@ -57,4 +59,5 @@ public:
 private:
     QString m_executable;
     QString m_directory;
+    std::shared_ptr<CancellationToken> m_lifetime;
 };

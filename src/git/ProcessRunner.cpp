@@ -211,9 +211,9 @@ BoundedOutput runProcessBounded(const QString& executable, const QStringList& ar
                                 const std::optional<QString>& workingDirectory,
                                 const std::optional<QByteArray>& input, const Environment& overrides,
                                 const QSet<int>& acceptedExitCodes, qsizetype outputLimit,
-                                const QStringList& removedVariables) {
+                                const QStringList& removedVariables, CancellationToken* cancellation) {
     ProcessOutput result = runProcessToEnd(executable, arguments, workingDirectory, input, overrides,
-                                           removedVariables, nullptr, outputLimit);
+                                           removedVariables, cancellation, outputLimit);
     // A child ended at the bound was ended by us: its exit status says nothing.
     if (result.truncated || (!result.exit.signalled && acceptedExitCodes.contains(result.exit.code)))
         return BoundedOutput{std::move(result.standardOutput), result.truncated};

@@ -75,7 +75,8 @@ BoundedOutput runProcessBounded(const QString& executable, const QStringList& ar
                                 const std::optional<QString>& workingDirectory,
                                 const std::optional<QByteArray>& input, const Environment& overrides,
                                 const QSet<int>& acceptedExitCodes, qsizetype outputLimit,
-                                const QStringList& removedVariables = {});
+                                const QStringList& removedVariables = {},
+                                CancellationToken* cancellation = nullptr);
 
 // The pool that blocking child runs use: large, so a hung child cannot starve other loads.
 QThreadPool* blockingPool();

@@ -44,7 +44,11 @@ AppState::AppState(std::optional<GitHubCLI> gitHubAccountCLI, QObject* parent)
     , m_repositoryGitHubExecutable(gitHubAccountCLI ? std::optional<QString>(gitHubAccountCLI->executable())
                                                     : std::optional<QString>()) {}
 
-AppState::~AppState() = default;
+// The window has closed: nothing of the repository may run on.
+AppState::~AppState() {
+    if (m_repository)
+        m_repository->retire();
+}
 
 void AppState::setRepository(std::shared_ptr<RepositoryModel> value) {
     if (m_repository) {
@@ -141,7 +145,7 @@ QCoro::Task<> AppState::openRepository(QString folder) {
         m_repositoryGitHubExecutable ? RepositoryModel::create(root, *m_repositoryGitHubExecutable)
                                      : RepositoryModel::create(root);
     if (m_repository)
-        m_repository->stopWatching();
+        m_repository->retire();
     // The four loads ask git side by side, and before the window is built for the model, so the
     // history's git runs while the window is made. Each assigns its result when it ends, which
     // is after the window has switched to the model.

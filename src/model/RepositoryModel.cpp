@@ -1,6 +1,7 @@
 #include "model/RepositoryModel.h"
 
 #include "model/FileWatcher.h"
+#include "platform/CancellationToken.h"
 #include "platform/PlatformText.h"
 
 #include <utility>
@@ -35,8 +36,9 @@ RepositoryModel::RepositoryModel(QString url, QObject* parent)
 RepositoryModel::RepositoryModel(QString url, std::optional<QString> gitHubExecutable, QObject* parent)
     : QObject(parent)
     , m_url(std::move(url))
-    , m_git(m_url)
-    , m_gitHub(gitHubExecutable ? std::optional<GitHubCLI>(GitHubCLI(*gitHubExecutable, m_url))
+    , m_lifetime(std::make_shared<CancellationToken>())
+    , m_git(m_url, m_lifetime)
+    , m_gitHub(gitHubExecutable ? std::optional<GitHubCLI>(GitHubCLI(*gitHubExecutable, m_url, m_lifetime))
                                 : std::nullopt) {
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setTimerType(Qt::PreciseTimer);
@@ -49,6 +51,14 @@ RepositoryModel::RepositoryModel(QString url, std::optional<QString> gitHubExecu
 RepositoryModel::~RepositoryModel() {
     // Joins the event stream's thread before anything else goes away.
     m_fileWatcher.reset();
+}
+
+void RepositoryModel::retire() {
+    stopWatching();
+    m_lifetime->cancel();
+    // A history load adopted from the launch runs under a token of its own.
+    if (m_historyCancellation)
+        m_historyCancellation->cancel();
 }
 
 std::shared_ptr<RepositoryModel> RepositoryModel::create(QString url) {

@@ -356,6 +356,10 @@ public:
     QCoro::Task<> startWatching();
     // Stops and releases the watcher, cancels the scheduled refresh and clears pending changes.
     void stopWatching();
+    // Replaced by another repository, or closed with the window: stops watching and ends the
+    // children of every load, query and operation, which then fail at once and start no more, so
+    // their tasks let go of the model and it is freed.
+    void retire();
     // Main thread: takes a classified batch unless no watcher runs; drops the kinds that the last
     // operation's reloads covered when the batch's events were read before those reloads began
     // (its epoch, see FileWatcher::mark); keeps the rest for after the operation while one is
@@ -465,6 +469,8 @@ private:
     void cancelRefresh();
 
     const QString m_url;
+    // Cancelled on retire(): ends every run of the two clients below and of their copies.
+    const std::shared_ptr<CancellationToken> m_lifetime;
     const GitClient m_git;
     const int m_historyLimit = defaultHistoryLimit;
     const std::optional<GitHubCLI> m_gitHub;

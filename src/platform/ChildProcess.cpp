@@ -70,6 +70,17 @@ int makePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
     return 0;
 }
 
+// The SIGKILLs still waiting out their grace.
+struct PendingKills {
+    std::mutex mutex;
+    std::condition_variable none;
+    int count = 0;
+};
+PendingKills& pendingKills() {
+    static auto* const pending = new PendingKills; // never destroyed: detached threads use it at exit
+    return *pending;
+}
+
 struct SpawnAttributes {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -220,12 +231,30 @@ void ChildProcess::end(bool wholeGroup) {
     if (state->killScheduled)
         return;
     state->killScheduled = true;
+    PendingKills& pending = pendingKills();
+    {
+        std::lock_guard counting(pending.mutex);
+        ++pending.count;
+    }
     // Waits on a thread of its own, so the caller (often the GUI thread) never waits.
-    std::thread([state] {
-        std::unique_lock lock(state->mutex);
-        if (!state->reapedChanged.wait_for(lock, terminationGrace, [&] { return state->reaped; }))
-            ::kill(state->killTarget, SIGKILL);
+    std::thread([state, &pending] {
+        {
+            std::unique_lock lock(state->mutex);
+            if (!state->reapedChanged.wait_for(lock, terminationGrace, [&] { return state->reaped; }))
+                ::kill(state->killTarget, SIGKILL);
+        }
+        {
+            std::lock_guard counting(pending.mutex);
+            --pending.count;
+        }
+        pending.none.notify_all();
     }).detach();
+}
+
+void ChildProcess::awaitTerminations() {
+    PendingKills& pending = pendingKills();
+    std::unique_lock lock(pending.mutex);
+    pending.none.wait(lock, [&] { return pending.count == 0; });
 }
 
 QByteArray ChildProcess::readToEnd(int fd) {

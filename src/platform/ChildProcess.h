@@ -84,6 +84,10 @@ public:
     // it started that still hold its pipes end too.
     void terminateGroup();
     static constexpr std::chrono::milliseconds terminationGrace{1500};
+    // Blocks until every child ended so far has been reaped or sent its SIGKILL, at most for
+    // terminationGrace: for the program's last moment, which would otherwise leave a child that
+    // ignores SIGTERM running after it.
+    static void awaitTerminations();
 
     // Reads the descriptor to its end (retrying on interruption).
     static QByteArray readToEnd(int fd);

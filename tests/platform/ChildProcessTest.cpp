@@ -138,3 +138,25 @@ TEST(ChildProcess, AChildThatIgnoresTerminationIsKilledAfterTheGraceAndReaped) {
     EXPECT_EQ(::kill(pid, 0), -1) << "no zombie is left";
     EXPECT_EQ(errno, ESRCH);
 }
+
+TEST(ChildProcess, AwaitingTerminationsLastsUntilAStubbornChildIsKilled) {
+    QTemporaryDir folder(TestEnvironment::scratchRoot() + QStringLiteral("/stubborn-XXXXXX"));
+    ChildProcess child;
+    ChildProcess::Options options;
+    options.executable = QStringLiteral("/bin/sh");
+    options.arguments = {
+        QStringLiteral("-c"),
+        QStringLiteral("trap '' TERM; echo started; while [ -d \"$0\" ]; do sleep 0.05; done"),
+        folder.path()};
+    options.environment = currentEnvironment();
+    ASSERT_EQ(child.start(options), std::nullopt);
+    char line[8] = {};
+    ASSERT_GT(::read(child.output().get(), line, sizeof line), 0);
+
+    child.terminate();
+    // What the program does last: nobody reads or reaps any more, it only waits for the kills.
+    ChildProcess::awaitTerminations();
+    // Left to itself from here on, the child would end with 0.
+    folder.remove();
+    EXPECT_EQ(child.waitForExit(), (ChildExit{SIGKILL, true})) << "the kill was not sent yet";
+}
