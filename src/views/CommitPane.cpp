@@ -11,12 +11,12 @@
 #include "views/DiffFetcher.h"
 #include "views/TreeBrowserView.h"
 #include "widgets/ButtonStyles.h"
+#include "widgets/Divider.h"
 #include "widgets/Fonts.h"
 #include "widgets/PlainLabels.h"
 
 #include <QButtonGroup>
 #include <QFontDatabase>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,21 +32,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int metadataPadding = 16;
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    QColor color = palette.color(QPalette::Text);
-    color.setAlphaF(0.12f);
-    // The line is drawn in the foreground role, which is Text on this pane's text background.
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    line->setPalette(palette);
-    return line;
-}
 
 QString counted(qint64 count, const QString& one, const QString& many) {
     return count == 1 ? one : QString::number(count) + u' ' + many;
@@ -103,7 +88,7 @@ CommitPane::CommitPane(std::shared_ptr<RepositoryModel> model, QString hash,
     connect(m_treeButton, &QAbstractButton::clicked, this, [this] { setTab(Tab::Tree); });
     headerRow->addWidget(picker);
     layout->addWidget(header);
-    layout->addWidget(divider(this));
+    layout->addWidget(hairlineDivider(this));
 
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
@@ -128,7 +113,7 @@ CommitPane::CommitPane(std::shared_ptr<RepositoryModel> model, QString hash,
     m_message = new CommitMessageView(m_preamble);
     // A message taller than the column scrolls inside its box.
     m_message->setHeightBound(m_changeset->viewport());
-    m_preambleLayout->addWidget(divider(m_preamble));
+    m_preambleLayout->addWidget(hairlineDivider(m_preamble));
     m_preambleLayout->addWidget(m_message);
 
     auto* summaryRow = new QWidget(m_preamble);
@@ -145,7 +130,7 @@ CommitPane::CommitPane(std::shared_ptr<RepositoryModel> model, QString hash,
     summaryLayout->addStretch(1);
     summaryLayout->addWidget(m_summary);
     m_preambleLayout->addWidget(summaryRow);
-    m_preambleLayout->addWidget(divider(m_preamble));
+    m_preambleLayout->addWidget(hairlineDivider(m_preamble));
     m_changeset->setPreamble(m_preamble);
     m_stack->addWidget(m_changeset);
     // Never so narrow that a hash is cut: the metadata puts a hash under its label when it must,
