@@ -5,7 +5,7 @@
 #include "widgets/AvatarView.h"
 #include "widgets/BadgeLabel.h"
 #include "widgets/Fonts.h"
-#include "widgets/ListSelection.h"
+#include "widgets/MenuTargetOutline.h"
 #include "widgets/Palette.h"
 #include "widgets/PlainLabels.h"
 #include "widgets/RefBadgeList.h"

@@ -5,6 +5,7 @@
 #include "views/StashActions.h"
 #include "widgets/Fonts.h"
 #include "widgets/ListSelection.h"
+#include "widgets/MenuTargetOutline.h"
 #include "widgets/Palette.h"
 
 #include <QAction>
