@@ -86,9 +86,11 @@ public:
 
     struct FileTree {
         QList<TreeNode> nodes;
-        QSet<QString> paths;
+        QSet<QString> paths; // the files, submodules not among them
         // Each file's object id: its contents are read by it, never by a revision and a path.
         QHash<QString, QString> blobs;
+        // Each submodule's path and the commit the tree records for it; it has no contents here.
+        QHash<QString, QString> submodules;
     };
     // The files of a revision's tree as an outline.
     QCoro::Task<FileTree> fileTree(QString revision) const;

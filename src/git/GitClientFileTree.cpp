@@ -23,11 +23,18 @@ QCoro::Task<GitClient::FileTree> GitClient::fileTree(QString revision) const {
             if (tab < 0)
                 continue;
             const QString path = entry.mid(tab + 1);
+            const QString object = entry.left(tab).section(u' ', 2, 2);
             paths << path;
-            tree.blobs.insert(path, entry.left(tab).section(u' ', 2, 2));
+            // A submodule is a gitlink: its entry names a commit, not a blob to read.
+            if (entry.left(tab).section(u' ', 1, 1) == u"commit")
+                tree.submodules.insert(path, object);
+            else
+                tree.blobs.insert(path, object);
         }
         tree.nodes = GitParser::buildFileTree(paths);
-        tree.paths = QSet<QString>(paths.cbegin(), paths.cend());
+        for (const QString& path : std::as_const(paths))
+            if (!tree.submodules.contains(path))
+                tree.paths.insert(path);
         return tree;
     });
     co_return co_await building;

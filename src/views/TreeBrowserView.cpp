@@ -125,7 +125,10 @@ QCoro::Task<> TreeBrowserView::loadTree() {
         co_return;
     if (tree) {
         m_blobs = std::move(tree->blobs);
-        m_nodes->setTree(std::move(tree->nodes), std::move(tree->paths));
+        m_submodules = std::move(tree->submodules);
+        const QList<QString> submodulePaths = m_submodules.keys();
+        m_nodes->setTree(std::move(tree->nodes), std::move(tree->paths),
+                         QSet<QString>(submodulePaths.cbegin(), submodulePaths.cend()));
     }
     m_treeLoaded = true;
     // The listing may arrive after a selection was made (only possible by code); show it now.
@@ -151,6 +154,14 @@ void TreeBrowserView::setSelection(const std::optional<QString>& path) {
 QCoro::Task<> TreeBrowserView::loadContents() {
     const quint64 generation = ++m_contentsGeneration;
     m_contents.reset();
+    if (m_selection && m_submodules.contains(*m_selection)) {
+        // Nothing to read: the tree holds only the commit the submodule is at.
+        m_contents = tr("“%1” is a submodule at commit %2.")
+                         .arg(m_selection->section(u'/', -1), m_submodules.value(*m_selection));
+        updatePane();
+        emit contentsLoaded();
+        co_return;
+    }
     updatePane();
     if (!m_selection || !m_nodes->isFile(*m_selection)) {
         emit contentsLoaded();
@@ -174,7 +185,8 @@ QCoro::Task<> TreeBrowserView::loadContents() {
 }
 
 void TreeBrowserView::updatePane() {
-    const bool fileSelected = m_selection && m_nodes->isFile(*m_selection);
+    const bool fileSelected =
+        m_selection && (m_nodes->isFile(*m_selection) || m_nodes->isSubmodule(*m_selection));
     if (fileSelected && m_contents) {
         if (m_text->toPlainText() != *m_contents)
             m_text->setPlainText(*m_contents);

@@ -51,7 +51,8 @@ private:
     QString m_hash;
     std::optional<QString> m_selection;
     std::optional<QString> m_contents;
-    QHash<QString, QString> m_blobs; // each file's object id, from the listing
+    QHash<QString, QString> m_blobs;      // each file's object id, from the listing
+    QHash<QString, QString> m_submodules; // each submodule's recorded commit, from the listing
     bool m_treeLoaded = false;
     // Bumped by every new selection; a read that finds it moved on stores nothing.
     quint64 m_contentsGeneration = 0;

@@ -9,12 +9,14 @@ using namespace Qt::StringLiterals;
 TreeNodeModel::TreeNodeModel(QObject* parent)
     : QAbstractItemModel(parent)
     , m_folderIcon(symbolIcon(u"folder"_s))
-    , m_fileIcon(symbolIcon(u"doc"_s)) {}
+    , m_fileIcon(symbolIcon(u"doc"_s))
+    , m_submoduleIcon(symbolIcon(u"shippingbox"_s)) {}
 
-void TreeNodeModel::setTree(QList<TreeNode> nodes, QSet<QString> files) {
+void TreeNodeModel::setTree(QList<TreeNode> nodes, QSet<QString> files, QSet<QString> submodules) {
     beginResetModel();
     m_nodes = std::move(nodes);
     m_files = std::move(files);
+    m_submodules = std::move(submodules);
     m_items.clear();
     m_topCount = int(m_nodes.size());
     // Breadth first, so that every folder's children are consecutive.
@@ -106,7 +108,9 @@ QVariant TreeNodeModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         return node.name;
     case Qt::DecorationRole:
-        return node.children ? m_folderIcon : m_fileIcon;
+        if (node.children)
+            return m_folderIcon;
+        return m_submodules.contains(node.path) ? m_submoduleIcon : m_fileIcon;
     case PathRole:
         return node.path;
     case IsFolderRole:

@@ -18,9 +18,11 @@ public:
 
     explicit TreeNodeModel(QObject* parent = nullptr);
 
-    void setTree(QList<TreeNode> nodes, QSet<QString> files);
+    // `submodules`: the paths of the leaves that are submodules rather than files.
+    void setTree(QList<TreeNode> nodes, QSet<QString> files, QSet<QString> submodules = {});
     const QSet<QString>& files() const { return m_files; }
     bool isFile(const QString& path) const { return m_files.contains(path); }
+    bool isSubmodule(const QString& path) const { return m_submodules.contains(path); }
     QString path(const QModelIndex& index) const;
     // The index of a path, or an invalid one.
     QModelIndex indexOfPath(const QString& path) const;
@@ -44,9 +46,11 @@ private:
 
     QList<TreeNode> m_nodes;
     QSet<QString> m_files;
+    QSet<QString> m_submodules;
     std::vector<Item> m_items; // the top level first, then each folder's children together
     int m_topCount = 0;
-    // Two icons for the whole tree, looked up once.
+    // The icons for the whole tree, looked up once.
     QIcon m_folderIcon;
     QIcon m_fileIcon;
+    QIcon m_submoduleIcon;
 };

@@ -3,6 +3,7 @@
 #include "git/GitParser.h"
 #include "model/RepositoryModel.h"
 #include "platform/gui/EmptyStateView.h"
+#include "platform/gui/SymbolIcons.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
 #include "support/TempRepo.h"
@@ -145,6 +146,35 @@ TEST(TreeBrowserView, AFileIsReadByItsObjectWhateverItsName) {
     EXPECT_EQ(browser.shownText(), u"long\n"_s);
     browser.pick(u"-n.txt"_s);
     EXPECT_EQ(browser.shownText(), u"dash\n"_s);
+}
+
+// A submodule is a gitlink: the tree records a commit for it, not a blob to read.
+TEST(TreeBrowserView, ASubmoduleShowsTheCommitItRecords) {
+    installIconTheme();
+    TempRepo repo;
+    const QString recorded = repo.commitFile(u"a.txt"_s, "a\n", u"First"_s);
+    repo.git({u"update-index"_s, u"--add"_s, u"--cacheinfo"_s, u"160000,"_s + recorded + u",libs/sub"_s});
+    repo.git({u"commit"_s, u"-q"_s, u"-m"_s, u"Submodule"_s});
+    const QString hash = repo.head();
+
+    const GitClient::FileTree tree = await(RepositoryModel::create(repo.path())->git().fileTree(hash));
+    EXPECT_EQ(tree.paths, QSet<QString>{u"a.txt"_s});
+    EXPECT_EQ(tree.submodules, (QHash<QString, QString>{{u"libs/sub"_s, recorded}}));
+
+    Browser browser(repo, hash);
+    const TreeNodeModel& nodes = *browser.view->treeModel();
+    const QModelIndex sub = nodes.indexOfPath(u"libs/sub"_s);
+    ASSERT_TRUE(sub.isValid());
+    EXPECT_FALSE(nodes.hasChildren(sub));
+    EXPECT_EQ(sub.data(Qt::DecorationRole).value<QIcon>().name(), symbolIcon(u"shippingbox"_s).name());
+    EXPECT_NE(sub.data(Qt::DecorationRole).value<QIcon>().name(),
+              nodes.indexOfPath(u"a.txt"_s).data(Qt::DecorationRole).value<QIcon>().name());
+
+    browser.pick(u"libs/sub"_s);
+    EXPECT_EQ(browser.view->currentPane(), browser.view->contentsView()); // nothing to wait for
+    EXPECT_EQ(browser.shownText(), u"“sub” is a submodule at commit "_s + recorded + u"."_s);
+    browser.pick(u"a.txt"_s);
+    EXPECT_EQ(browser.shownText(), u"a\n"_s);
 }
 
 TEST(TreeBrowserView, KeysBringTheSelectionIntoViewAndClearingItShowsThePlaceholder) {

@@ -55,6 +55,7 @@ const QList<Entry>& entries() {
         {"person.crop.circle.fill", {"im-user-online", "user-identity"}},
         {"plus", {"list-add"}},
         {"questionmark.circle", {"question", "help-contextual", "help-about"}},
+        {"shippingbox", {"folder-git", "package-x-generic"}},
         {"sparkles", {"tools-wizard", "help-about"}},
         {"tag", {"tag"}},
         {"tray", {"vcs-stash", "mail-folder-inbox"}},

@@ -35,6 +35,7 @@ const QStringList kSymbolsInUse = {
     "exclamationmark.triangle.fill",
     "chevron.right",
     "doc",
+    "shippingbox",
     "checkmark.circle",
     // GitHub account, sign-in, pull requests, checks
     "person.crop.circle.fill",
