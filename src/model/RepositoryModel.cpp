@@ -55,6 +55,14 @@ RepositoryModel::~RepositoryModel() {
 
 void RepositoryModel::retire() {
     stopWatching();
+    m_retired = true;
+    // A change the user asked for runs to its end first: git stopped halfway through a checkout or
+    // a merge leaves the work tree half written. Its last operation's work ends the rest.
+    if (m_operationsWorking == 0)
+        endChildren();
+}
+
+void RepositoryModel::endChildren() {
     m_lifetime->cancel();
     // A history load adopted from the launch runs under a token of its own.
     if (m_historyCancellation)

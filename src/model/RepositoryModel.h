@@ -68,8 +68,8 @@ class RepositoryModel : public QObject, public std::enable_shared_from_this<Repo
     Q_PROPERTY(
         QList<WorkingCopyItem> workingCopy READ workingCopy WRITE setWorkingCopy NOTIFY workingCopyChanged)
     Q_PROPERTY(QStringList remotes READ remotes WRITE setRemotes NOTIFY remotesChanged)
-    Q_PROPERTY(std::optional<QString> unbornBranchName READ unbornBranchName WRITE setUnbornBranchName
-                   NOTIFY unbornBranchNameChanged)
+    Q_PROPERTY(std::optional<QString> unbornBranchName READ unbornBranchName WRITE setUnbornBranchName NOTIFY
+                   unbornBranchNameChanged)
     Q_PROPERTY(RepositoryOperationState operationState READ operationState WRITE setOperationState NOTIFY
                    operationStateChanged)
     Q_PROPERTY(OperationInProgress operation READ operation WRITE setOperation NOTIFY operationChanged)
@@ -357,8 +357,8 @@ public:
     // Stops and releases the watcher, cancels the scheduled refresh and clears pending changes.
     void stopWatching();
     // Replaced by another repository, or closed with the window: stops watching and ends the
-    // children of every load, query and operation, which then fail at once and start no more, so
-    // their tasks let go of the model and it is freed.
+    // children of every load and query, which then fail at once and start no more, so their tasks
+    // let go of the model and it is freed. An operation's git already running is let finish first.
     void retire();
     // Main thread: takes a classified batch unless no watcher runs; drops the kinds that the last
     // operation's reloads covered when the batch's events were read before those reloads began
@@ -467,6 +467,8 @@ private:
     void takeDeferredChanges();
     QCoro::Task<> refreshPendingChanges(std::shared_ptr<RefreshTask> task);
     void cancelRefresh();
+    // Ends every child of the model's clients and of the history load.
+    void endChildren();
 
     const QString m_url;
     // Cancelled on retire(): ends every run of the two clients below and of their copies.
@@ -529,6 +531,9 @@ private:
     std::shared_ptr<RefreshTask> m_refreshTask;
     QTimer m_refreshTimer;
     qint64 m_runningOperations = 0;
+    // Operations whose git work has not ended yet; retire() leaves their children be.
+    int m_operationsWorking = 0;
+    bool m_retired = false;
     bool m_isRetired = false; // replaced: never watches again
     bool m_hasReportedWatchLimit = false;
     QString m_watchedWorkTree;

@@ -12,6 +12,7 @@ QCoro::Task<bool> RepositoryModel::performOperation(std::optional<QString> activ
     if (activityText)
         setActivity(activityText);
     ++m_runningOperations;
+    ++m_operationsWorking;
     // What a working-copy load now running will show may predate this operation's changes.
     m_workingCopyLoadIsCurrent = false;
 
@@ -37,6 +38,8 @@ QCoro::Task<bool> RepositoryModel::performOperation(std::optional<QString> activ
     }
     if (indexTurn)
         indexTurn->finish();
+    if (--m_operationsWorking == 0 && m_retired)
+        endChildren();
     if (!succeeded)
         setOperationError(error);
 

@@ -116,3 +116,47 @@ TEST(AppStateLifetime, LeavingARepositoryEndsItsChildrenAndFreesItsModel) {
     }
     QSettings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel")).clear();
 }
+
+// A change the user asked for is not cut off by leaving its repository: git stopped halfway through
+// a checkout or a merge would leave the work tree half written. The commit here waits in its
+// pre-commit hook; the loads' children end once it is done, and the model is freed.
+TEST(AppStateLifetime, AnOperationRunningWhenItsRepositoryIsLeftRunsToItsEnd) {
+    QSettings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel")).clear();
+    TempRepo left, next;
+    left.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    next.commitFile(QStringLiteral("b.txt"), "b", QStringLiteral("second"));
+    left.write(QStringLiteral("a.txt"), "changed");
+    left.git({QStringLiteral("add"), QStringLiteral("a.txt")});
+    QTemporaryDir gateFolder(TestEnvironment::scratchRoot() + QStringLiteral("/gate-XXXXXX"));
+    const QString hookPid = gateFolder.filePath(QStringLiteral("pid"));
+    const QString gate = gateFolder.filePath(QStringLiteral("open"));
+    {
+        QFile file(left.path() + QStringLiteral("/.git/hooks/pre-commit"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho $$ > '" + hookPid.toUtf8() + "'\nwhile [ ! -e '" + gate.toUtf8() +
+                   "' ] && [ -d '" + gateFolder.path().toUtf8() + "' ]; do sleep 0.05; done\n");
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ScriptedGh gh("echo $$ > \"$dir/pid\"\nwhile [ -d \"$dir\" ]; do sleep 0.05; done\n");
+
+    auto state = std::make_unique<AppState>(GitHubCLI(gh.executable(), gh.directory()));
+    await(state->openRepository(left.path()));
+    const std::weak_ptr<RepositoryModel> model = state->repository();
+    state->repository()->loadPullRequests();
+    const QString ghPid = gh.directory() + QStringLiteral("/pid");
+    state->repository()->setCommitSubject(QStringLiteral("kept"));
+    QCoro::Task<> committing = state->repository()->commit(false);
+    ASSERT_TRUE(waitUntil([&] { return pidIn(ghPid) > 0 && pidIn(hookPid) > 0; }));
+
+    await(state->openRepository(next.path()));
+    EXPECT_FALSE(hasEnded(pidIn(hookPid))) << "the commit was cut off";
+
+    QFile(gate).open(QIODevice::WriteOnly);
+    await(std::move(committing));
+    EXPECT_EQ(
+        left.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).trimmed(),
+        QStringLiteral("kept"));
+    EXPECT_TRUE(waitUntil([&] { return model.expired(); })) << "the left model is still held";
+    EXPECT_TRUE(waitUntil([&] { return hasEnded(pidIn(ghPid)); })) << "gh still runs";
+    QSettings(QStringLiteral("Pindrel"), QStringLiteral("Pindrel")).clear();
+}
