@@ -10,15 +10,15 @@
 #include <unordered_map>
 #include <vector>
 
+// Told each stretch the renderer looks at ahead of its reading position (to find where a code span,
+// link or autolink ends). A no-op in the program; the tests link a definition of their own that
+// counts, since nothing the renderer returns shows a look-ahead that grows faster than the text.
+__attribute__((weak)) void inlineMarkdownLookedAhead(qsizetype) {}
+
 // The emphasis and link rules follow CommonMark's inline algorithm (delimiter runs with left- and
 // right-flanking tests, the rule of three, a bracket stack for links) so that text written for
 // GitHub reads the same here. Everything the renderer does not read stays literal.
 namespace InlineMarkdown {
-
-qint64& lookaheadCounter() {
-    thread_local qint64 counter = 0;
-    return counter;
-}
 
 namespace {
 
@@ -489,7 +489,7 @@ private:
     }
 
 public:
-    void countLookahead(qsizetype characters) { lookaheadCounter() += characters; }
+    void countLookahead(qsizetype characters) { inlineMarkdownLookedAhead(characters); }
 
 private:
     static constexpr int maxLinkParenDepth = 32;

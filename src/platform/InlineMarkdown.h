@@ -27,9 +27,4 @@ QString toHtml(const QString& markdown, const Style& style = {});
 // plainly inside rich text.
 QString escape(const QString& text);
 
-// The characters the renderer has looked at ahead of its reading position (to find where a code
-// span, link or autolink ends), summed over every run on this thread. Tests use it to see that
-// no text makes those looks grow faster than the text.
-qint64& lookaheadCounter();
-
 } // namespace InlineMarkdown

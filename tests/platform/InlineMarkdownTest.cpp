@@ -100,6 +100,12 @@ TEST(InlineMarkdownTest, CodeSpansCarryTheirStyle) {
               "background-color: rgba(1, 2, 3, 31);\">x</code></span>");
 }
 
+// Replaces the renderer's no-op hook: the characters it has looked at ahead of its reading position.
+static qint64 lookedAhead = 0;
+void inlineMarkdownLookedAhead(qsizetype characters) {
+    lookedAhead += characters;
+}
+
 // Texts crafted so that every opener looks for its end far ahead: the looks ahead stay a small
 // multiple of the text, and the links and code spans that are there are still read.
 TEST(InlineMarkdownTest, LooksAheadALinearAmountOnCraftedText) {
@@ -121,9 +127,10 @@ TEST(InlineMarkdownTest, LooksAheadALinearAmountOnCraftedText) {
         {"image openers before links", repeated("![", 30000) + repeated("[a](https://x.example)", 30000)},
     };
     for (const auto& [name, text] : cases) {
-        const qint64 before = InlineMarkdown::lookaheadCounter();
+        const qint64 before = lookedAhead;
         InlineMarkdown::toHtml(text);
-        EXPECT_LT(InlineMarkdown::lookaheadCounter() - before, 40 * text.size()) << name;
+        EXPECT_GT(lookedAhead, before) << name << ": the hook counts nothing";
+        EXPECT_LT(lookedAhead - before, 40 * text.size()) << name;
     }
     EXPECT_EQ(inner("[a](https://x.example/(b)) `c` ``d``"),
               "<a href=\"https://x.example/(b)\">a</a> <code>c</code> <code>d</code>");
