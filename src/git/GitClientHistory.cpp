@@ -43,7 +43,7 @@ public:
         const QString text = QString::fromUtf8(QByteArrayView(data, wholeEnd));
         m_pending.remove(0, wholeEnd);
         m_scanned -= wholeEnd;
-        QList<Commit> parsed = GitParser::parseLog(text);
+        QList<Commit> parsed = GitParser::parseLog(text, m_names);
         m_commits.reserve(m_commits.size() + parsed.size());
         for (Commit& commit : parsed) {
             m_commits.append(std::move(commit));
@@ -91,6 +91,7 @@ private:
     QByteArray m_pending;
     qsizetype m_scanned = 0;
     int m_fields = 0;
+    GitParser::NameTable m_names; // shared by every piece
     // Declared before the layout, which views the hashes of these commits.
     QList<Commit> m_commits;
     CommitGraph::LayoutBuilder m_layout;

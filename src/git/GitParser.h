@@ -32,8 +32,21 @@ QStringList stashFormatArguments();
 
 // ---- log, refs, status, stashes ----
 
+// Names and e-mail addresses repeat across a history; sharing one copy of each saves most of
+// the memory and allocations they would take. One table serves a whole load, piece by piece.
+class NameTable {
+public:
+    // The shared copy of the text (empty for empty text).
+    QString get(QStringView text);
+
+private:
+    QHash<QStringView, QString> m_names;
+};
+
 // Records of 11 NUL-terminated fields (see Commit::fromLogRecord).
 QList<Commit> parseLog(QStringView text);
+// The same, for one piece of a log read in pieces: names are shared with the earlier pieces.
+QList<Commit> parseLog(QStringView text, NameTable& names);
 // A %D list with full ref names ("HEAD -> refs/heads/main, tag: refs/tags/v1"), sorted by kind.
 QList<GitRef> parseDecorations(QStringView text);
 // Stable: refs of one kind keep Git's order.

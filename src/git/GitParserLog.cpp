@@ -43,23 +43,6 @@ QDateTime fromMilliseconds(qint64 ms) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
-// Names and e-mail addresses repeat across a history; sharing one copy of each saves most of
-// the allocations of a large log. Keys view the text being parsed, which outlives the table.
-class NameTable {
-public:
-    QString get(QStringView text) {
-        if (text.isEmpty())
-            return {};
-        auto it = m_names.constFind(text);
-        if (it == m_names.constEnd())
-            it = m_names.insert(text, text.toString());
-        return *it;
-    }
-
-private:
-    QHash<QStringView, QString> m_names;
-};
-
 constexpr int commitFieldCount = 12;
 constexpr int stashFieldCount = 4;
 
@@ -108,6 +91,18 @@ const GitRef& headRef() {
 }
 } // namespace
 
+QString NameTable::get(QStringView text) {
+    if (text.isEmpty())
+        return {};
+    auto it = m_names.constFind(text);
+    if (it == m_names.constEnd()) {
+        // The key views the stored copy's characters, which stay put while the table holds it.
+        const QString name = text.toString();
+        it = m_names.insert(QStringView(name), name);
+    }
+    return *it;
+}
+
 QDateTime dateFromSecondsField(QStringView field) {
     // Git prints whole seconds; take that path without a floating-point parse.
     if (const auto whole = readInteger(field);
@@ -153,10 +148,14 @@ bool isObjectName(QStringView text) {
 }
 
 QList<Commit> parseLog(QStringView text) {
+    NameTable names;
+    return parseLog(text, names);
+}
+
+QList<Commit> parseLog(QStringView text, NameTable& names) {
     QList<Commit> commits;
     // A history record is at least ~150 characters; reserving avoids regrowing a 5,000-entry list.
     commits.reserve(text.size() / 160 + 1);
-    NameTable names;
     forEachRecord<historyRecordFieldCount>(text, [&](const QStringView* fields) {
         if (auto commit = readLogFields(fields, historyRecordFieldCount, &names))
             commits.append(std::move(*commit));

@@ -81,11 +81,41 @@ void useUntranslatedMessages(Environment& environment) {
     environment.remove(QStringLiteral("LANGUAGE"));
 }
 
+// What a streamed run keeps of its standard output, for a failure's message: the last bytes.
+constexpr qsizetype streamedTailBytes = 64 * 1024;
+
+// The end of the output, cut where a character begins (a tail may start inside one).
+QByteArray tailOf(QByteArray data) {
+    if (data.size() <= streamedTailBytes)
+        return data;
+    qsizetype start = data.size() - streamedTailBytes;
+    while (start < data.size() && (uchar(data[start]) & 0xC0) == 0x80)
+        ++start;
+    return data.mid(start);
+}
+
+// Hands each piece of the output to `consume` as it is read and keeps only the tail: the
+// consumer holds what it needs, so the output is never held twice.
+QByteArray readStreamed(int fd, const OutputConsumer& consume) {
+    QByteArray tail;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            consume(QByteArrayView(buffer, count));
+            // Cut back only once twice the tail has gathered, so little is copied.
+            if (tail.size() + count > 2 * streamedTailBytes)
+                tail = tailOf(std::move(tail));
+            tail.append(buffer, count);
+        } else if (count == 0 || errno != EINTR) {
+            return tailOf(std::move(tail));
+        }
+    }
+}
+
 // Reads up to `limit` bytes (all of it without a limit); sets *truncated when more was there.
-// Each piece read also goes to `consume` when given.
-QByteArray readOutput(int fd, std::optional<qsizetype> limit, bool* truncated,
-                      const OutputConsumer& consume) {
-    if (!limit && !consume)
+QByteArray readOutput(int fd, std::optional<qsizetype> limit, bool* truncated) {
+    if (!limit)
         return ChildProcess::readToEnd(fd);
     QByteArray data;
     char buffer[65536];
@@ -93,9 +123,7 @@ QByteArray readOutput(int fd, std::optional<qsizetype> limit, bool* truncated,
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count > 0) {
             data.append(buffer, count);
-            if (consume)
-                consume(QByteArrayView(buffer, count));
-            if (limit && data.size() > *limit) {
+            if (data.size() > *limit) {
                 data.truncate(*limit);
                 *truncated = true;
                 return data;
@@ -169,7 +197,8 @@ ProcessOutput runProcessToEnd(const QString& executable, const QStringList& argu
         }
         JoiningThread errorReader(
             [&child, &result] { result.standardError = ChildProcess::readToEnd(child.error().get()); });
-        result.standardOutput = readOutput(child.output().get(), outputLimit, &result.truncated, consume);
+        result.standardOutput = consume ? readStreamed(child.output().get(), consume)
+                                        : readOutput(child.output().get(), outputLimit, &result.truncated);
         if (result.truncated) {
             // The rest is not wanted: end the child rather than let it write on.
             child.terminateGroup();
@@ -189,20 +218,25 @@ QByteArray runProcess(const QString& executable, const QStringList& arguments,
                       const std::optional<QString>& workingDirectory, const std::optional<QByteArray>& input,
                       const Environment& overrides, const QSet<int>& acceptedExitCodes,
                       const QStringList& removedVariables, CancellationToken* cancellation) {
-    return runProcessStreaming(executable, arguments, workingDirectory, input, overrides, acceptedExitCodes,
-                               removedVariables, cancellation, {});
-}
-
-QByteArray runProcessStreaming(const QString& executable, const QStringList& arguments,
-                               const std::optional<QString>& workingDirectory,
-                               const std::optional<QByteArray>& input, const Environment& overrides,
-                               const QSet<int>& acceptedExitCodes, const QStringList& removedVariables,
-                               CancellationToken* cancellation, const OutputConsumer& consume) {
     ProcessOutput result = runProcessToEnd(executable, arguments, workingDirectory, input, overrides,
-                                           removedVariables, cancellation, std::nullopt, consume);
+                                           removedVariables, cancellation);
     // A child ended by a signal never succeeded, whatever its signal number.
     if (!result.exit.signalled && acceptedExitCodes.contains(result.exit.code))
         return std::move(result.standardOutput);
+    throw GitError(
+        failureMessage(executable, arguments, result.exit, result.standardOutput, result.standardError));
+}
+
+void runProcessStreaming(const QString& executable, const QStringList& arguments,
+                         const std::optional<QString>& workingDirectory,
+                         const std::optional<QByteArray>& input, const Environment& overrides,
+                         const QSet<int>& acceptedExitCodes, const QStringList& removedVariables,
+                         CancellationToken* cancellation, const OutputConsumer& consume) {
+    const ProcessOutput result = runProcessToEnd(executable, arguments, workingDirectory, input, overrides,
+                                                 removedVariables, cancellation, std::nullopt, consume);
+    if (!result.exit.signalled && acceptedExitCodes.contains(result.exit.code))
+        return;
+    // Standard error, else the end of standard output, says what went wrong.
     throw GitError(
         failureMessage(executable, arguments, result.exit, result.standardOutput, result.standardError));
 }

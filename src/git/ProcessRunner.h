@@ -34,12 +34,13 @@ QByteArray runProcess(const QString& executable, const QStringList& arguments,
 using OutputConsumer = std::function<void(QByteArrayView)>;
 
 // As runProcess, but hands standard output to `consume` piece by piece while the child runs,
-// so the caller can work on it before the child has finished. Returns what runProcess returns.
-QByteArray runProcessStreaming(const QString& executable, const QStringList& arguments,
-                               const std::optional<QString>& workingDirectory,
-                               const std::optional<QByteArray>& input, const Environment& overrides,
-                               const QSet<int>& acceptedExitCodes, const QStringList& removedVariables,
-                               CancellationToken* cancellation, const OutputConsumer& consume);
+// so the caller can work on it before the child has finished, and holds no copy of it. A failure's
+// message is standard error, else the end of standard output.
+void runProcessStreaming(const QString& executable, const QStringList& arguments,
+                         const std::optional<QString>& workingDirectory,
+                         const std::optional<QByteArray>& input, const Environment& overrides,
+                         const QSet<int>& acceptedExitCodes, const QStringList& removedVariables,
+                         CancellationToken* cancellation, const OutputConsumer& consume);
 
 // The message of a run (or a load) that was cancelled; never meant for the user.
 const QString& cancelledRunMessage();
@@ -47,13 +48,14 @@ const QString& cancelledRunMessage();
 // What a child printed and how it ended, whatever its exit status.
 struct ProcessOutput {
     ChildExit exit;
-    QByteArray standardOutput;
+    QByteArray standardOutput; // with a consumer, only its last 64 KiB
     QByteArray standardError;
     bool truncated = false; // standard output reached the bound and the child was ended
 };
 
 // Runs one child to its end like runProcess, but leaves judging its exit to the caller. Throws
-// GitError only when the child cannot be launched (or the run is cancelled).
+// GitError only when the child cannot be launched (or the run is cancelled). With `consume`,
+// standard output goes there piece by piece, no output limit applies, and only its end is kept.
 ProcessOutput runProcessToEnd(const QString& executable, const QStringList& arguments,
                               const std::optional<QString>& workingDirectory,
                               const std::optional<QByteArray>& input, const Environment& overrides,

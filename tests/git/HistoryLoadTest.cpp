@@ -198,6 +198,11 @@ TEST(HistoryLoadTest, ALogReadWhileGitWritesEqualsTheWholeOutputReadAtOnce) {
         const auto loaded = await(client.loadHistory(arguments, limit, {}, onPreview));
         EXPECT_EQ(loaded.isTruncated, cut);
         EXPECT_EQ(loaded.commits, commits);
+        // One copy of each name and address for the whole load, whichever piece a commit came in.
+        for (const Commit& commit : {loaded.commits.first(), loaded.commits.last()}) {
+            EXPECT_EQ(commit.authorName.constData(), loaded.commits[1].authorName.constData());
+            EXPECT_EQ(commit.committerEmail.constData(), loaded.commits[1].authorEmail.constData());
+        }
         EXPECT_EQ(loaded.graph, graph);
         ASSERT_EQ(loaded.items.size(), items.size());
         for (qsizetype i = 0; i < items.size(); ++i) {

@@ -153,6 +153,43 @@ TEST(RunProcess, BoundedRunEndsAChildThatWritesOn) {
                  GitError);
 }
 
+TEST(RunProcess, StreamedRunHandsOverItsOutputAndKeepsOnlyItsEnd) {
+    // Ten megabytes go to the consumer; what the run itself holds is a short tail.
+    qsizetype consumed = 0;
+    QByteArray first;
+    const ProcessOutput streamed = runProcessToEnd(
+        kShell, {QStringLiteral("-c"), QStringLiteral("yes line | head -c 10000000; printf 'é END'")},
+        std::nullopt, std::nullopt, {}, {}, nullptr, std::nullopt, [&](QByteArrayView piece) {
+            if (first.isEmpty())
+                first = piece.first(std::min<qsizetype>(10, piece.size())).toByteArray();
+            consumed += piece.size();
+        });
+    EXPECT_EQ(consumed, 10000000 + 6);
+    EXPECT_TRUE(first.startsWith("line\nline\n"));
+    EXPECT_LE(streamed.standardOutput.size(), 64 * 1024);
+    EXPECT_GE(streamed.standardOutput.size(), 1000);
+    EXPECT_TRUE(streamed.standardOutput.endsWith("line\né END"));
+    EXPECT_FALSE(streamed.truncated);
+
+    // A failure without error output is told by the end of standard output.
+    const OutputConsumer ignore = [](QByteArrayView) {};
+    const QString message = failureOf([&] {
+        runProcessStreaming(
+            kShell, {QStringLiteral("-c"), QStringLiteral("yes é | head -c 999999; echo last; exit 3")},
+            std::nullopt, std::nullopt, {}, {0}, {}, nullptr, ignore);
+    });
+    // Cut where a character begins, so no replacement character stands at its start.
+    EXPECT_TRUE(message.startsWith(QStringLiteral("é\n"))) << message.left(5).toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("é\nlast"))) << message.right(20).toStdString();
+    EXPECT_LE(message.size(), 64 * 1024);
+    EXPECT_EQ(failureOf([&] {
+                  runProcessStreaming(
+                      kShell, {QStringLiteral("-c"), QStringLiteral("echo out; echo bad >&2; exit 1")},
+                      std::nullopt, std::nullopt, {}, {0}, {}, nullptr, ignore);
+              }),
+              QStringLiteral("bad"));
+}
+
 TEST(RunProcess, FailureMessages) {
     struct Case {
         QString script;
