@@ -102,8 +102,30 @@ struct LineCounts {
 };
 // `--numstat -z` output, keyed by the path after the change.
 QHash<QString, LineCounts> parseNumstat(QStringView text);
-// `--name-status -z` output joined with the numstat counts, in name-status order.
+// `--name-status -z` output joined with the numstat counts, in name-status order. It reads
+// `--raw -z` output too, whose status fields also give each side's mode and object id.
 QList<FileChange> parseNameStatus(QStringView nameStatus, QStringView numstat);
+
+// ---- one changed file's diff, read by object ids ----
+
+// Git's C-style quoting of a path as its diff headers write it: in double quotes with escapes
+// when it holds a quote, a backslash or a control character; otherwise unchanged.
+QByteArray quoteCPath(const QByteArray& path);
+// The header git writes above a changed file's diff, for the change's paths, sides and status;
+// `withFileLines` adds the old-file and new-file lines that come before hunks.
+QByteArray fileDiffHeader(const FileChange& change, bool withFileLines);
+// What `git diff <old object> <new object>` printed for a change, with the header and binary
+// line naming the change's paths in place of the two objects.
+QByteArray objectDiffForChange(const FileChange& change, const QByteArray& objectDiff);
+// One side of a change shown whole, as git shows a file that is added, deleted or changes its
+// type: all of the new side's lines added, or all of the old side's removed. `content` is the
+// side as read; `cut` says the read stopped before its end, and is cleared when the text does
+// not end inside a line (a binary side takes one line). `lineCount`: the side's whole count of
+// lines as git counts them, none where git found it binary.
+QByteArray wholeSideDiff(const FileChange& change, bool newSide, const QByteArray& content, bool& cut,
+                         std::optional<qint64> lineCount);
+// A submodule moved from one commit to another.
+QByteArray submoduleDiff(const FileChange& change);
 
 // ---- file trees ----
 

@@ -299,9 +299,19 @@ QList<FileChange> parseNameStatus(QStringView nameStatus, QStringView numstat) {
             continue;
         }
         FileChange change;
-        change.status = changeStatusFromCode(QString(entry[0]));
+        QStringView status = entry;
+        if (entry.startsWith(u':')) {
+            // ":<old mode> <new mode> <old id> <new id> <status>"
+            QStringView fields[5];
+            if (splitFields(entry.sliced(1), QChar(u' '), fields, 5) == 5 && !fields[4].isEmpty()) {
+                change.oldSide = {fields[0].toString(), fields[2].toString()};
+                change.newSide = {fields[1].toString(), fields[3].toString()};
+                status = fields[4];
+            }
+        }
+        change.status = changeStatusFromCode(QString(status[0]));
         // A path entry that is missing or empty means the listing was cut short: stop there.
-        if (entry[0] == u'R' || entry[0] == u'C') {
+        if (status[0] == u'R' || status[0] == u'C') {
             if (i + 2 >= entries.size() || entries[i + 2].isEmpty())
                 break;
             change.oldPath = entries[i + 1].toString();

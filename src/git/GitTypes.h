@@ -126,11 +126,26 @@ struct WorkingCopyItem {
 };
 
 struct FileChange {
+    // One side of the change as a raw listing names it: the mode ("000000" where the file does
+    // not exist on that side) and the object id. Empty in a listing without them.
+    struct Side {
+        QString mode;
+        QString object;
+
+        bool exists() const { return !mode.isEmpty() && mode != QLatin1String("000000"); }
+        bool isSubmodule() const { return mode == QLatin1String("160000"); }
+        // A file, a symbolic link or a submodule alike on both sides (the mode's type bits).
+        bool isSameTypeAs(const Side& other) const { return mode.left(2) == other.mode.left(2); }
+        bool operator==(const Side&) const = default;
+    };
+
     ChangeStatus status = ChangeStatus::Unknown;
     QString path;
     std::optional<QString> oldPath;
     std::optional<qint64> additions;
     std::optional<qint64> deletions;
+    Side oldSide{};
+    Side newSide{};
 
     const QString& id() const { return path; }
     bool operator==(const FileChange&) const = default;

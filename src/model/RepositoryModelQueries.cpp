@@ -84,12 +84,13 @@ QCoro::Task<QList<FileChange>> RepositoryModel::loadChanges(Commit commit) {
     auto self = shared_from_this();
     const QStringList range = parentRevisionArguments(commit);
     const QStringList common{u"diff-tree"_s, u"-r"_s, u"-M"_s, u"--no-commit-id"_s, u"-z"_s};
-    const QStringList nameStatusArguments =
-        common + QStringList{u"--name-status"_s} + range + QStringList{u"--"_s};
+    // The raw listing: the statuses and paths of --name-status, and each side's object, by which
+    // the file's diff is read.
+    const QStringList nameStatusArguments = common + QStringList{u"--raw"_s} + range + QStringList{u"--"_s};
     const QStringList numstatArguments = common + QStringList{u"--numstat"_s} + range + QStringList{u"--"_s};
     // Both listings run at once. The name-status failure wins over the numstat one, and the
     // other run is still awaited before the error leaves.
-    // Lossless paths: the file's diff is later asked for by the same bytes.
+    // Lossless paths, so that a name that is not UTF-8 keeps its bytes.
     QCoro::Task<QString> nameStatusTask = git().runPaths(nameStatusArguments, std::nullopt, success);
     QCoro::Task<QString> numstatTask = git().runPaths(numstatArguments, std::nullopt, success);
     std::exception_ptr failure;
@@ -112,14 +113,47 @@ QCoro::Task<QList<FileChange>> RepositoryModel::loadChanges(Commit commit) {
 
 QCoro::Task<QList<DiffLine>> RepositoryModel::diff(FileChange change, Commit commit) {
     auto self = shared_from_this();
-    QStringList arguments{literalPathspecs, u"diff-tree"_s, u"-p"_s, u"-M"_s, u"--no-commit-id"_s};
-    // The old path first, so that git can pair a rename.
-    arguments << parentRevisionArguments(commit) << u"--"_s;
-    if (change.oldPath)
-        arguments << *change.oldPath;
-    arguments << change.path;
-    const BoundedOutput output = co_await git().runDataBounded(arguments, diffByteLimit, success);
-    co_return boundedDiffLines(output);
+    Q_UNUSED(commit); // the change's object ids name both sides
+    // Read by the object ids of the change list, never by path: git takes a path as a pathspec
+    // and normalises names a tree may still hold ("./x", "a/../x", "a/.") into other files.
+    const FileChange::Side& before = change.oldSide;
+    const FileChange::Side& after = change.newSide;
+    if (before.exists() && after.exists() && before.isSubmodule() && after.isSubmodule())
+        co_return GitParser::parseDiff(QString::fromUtf8(GitParser::submoduleDiff(change)));
+    if (before.exists() && after.exists() && before.isSameTypeAs(after) && !before.isSubmodule()) {
+        // Plumbing's output whatever the user's diff settings: no external diff, no conversion.
+        const QStringList arguments{u"diff"_s,       u"--no-ext-diff"_s, u"--no-textconv"_s,
+                                    u"--no-color"_s, before.object,      after.object};
+        BoundedOutput output = co_await git().runDataBounded(arguments, diffByteLimit, success);
+        output.data = GitParser::objectDiffForChange(change, output.data);
+        co_return boundedDiffLines(output);
+    }
+    // Added, deleted or changing its type: each side that exists is shown whole, old first, within
+    // the same bound as any diff.
+    BoundedOutput whole;
+    qsizetype read = 0;
+    for (int side = 0; side < 2; ++side) {
+        const bool isNew = side == 1;
+        const FileChange::Side& at = isNew ? after : before;
+        if (!at.exists())
+            continue;
+        BoundedOutput content;
+        std::optional<qint64> lines = isNew ? change.additions : change.deletions;
+        if (at.isSubmodule()) {
+            content.data = "Subproject commit " + at.object.toLatin1() + '\n';
+            lines = 1;
+        } else {
+            const QStringList arguments{u"cat-file"_s, u"blob"_s, at.object};
+            content = co_await git().runDataBounded(arguments, diffByteLimit - read, success);
+            read += content.data.size();
+        }
+        whole.data += GitParser::wholeSideDiff(change, isNew, content.data, content.truncated, lines);
+        if (content.truncated) {
+            whole.truncated = true;
+            break;
+        }
+    }
+    co_return boundedDiffLines(whole);
 }
 
 QCoro::Task<QString> RepositoryModel::fileContents(QString blob) {

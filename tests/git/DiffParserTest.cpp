@@ -172,6 +172,26 @@ TEST(DiffParserTest, ReadsNumstatAndNameStatus) {
               (FileChange{ChangeStatus::Added, "missing.txt", std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(changes[3], (FileChange{ChangeStatus::Copied, "b.c", "a.c", std::nullopt, std::nullopt}));
 
+    // A raw listing gives the same changes with each side's mode and object.
+    const QString none(40, u'0'), one(40, u'1'), two(40, u'2');
+    const QList<FileChange> raw = GitParser::parseNameStatus(
+        nulTerminated({":100644 100644 " + one + " " + two + " R086", "old.txt", "new.txt",
+                       ":000000 160000 " + none + " " + one + " A", "sub"}),
+        numstat);
+    ASSERT_EQ(raw.size(), 2);
+    EXPECT_EQ(
+        raw[0],
+        (FileChange{ChangeStatus::Renamed, "new.txt", "old.txt", 1, 2, {"100644", one}, {"100644", two}}));
+    EXPECT_EQ(raw[1], (FileChange{ChangeStatus::Added,
+                                  "sub",
+                                  std::nullopt,
+                                  std::nullopt,
+                                  std::nullopt,
+                                  {"000000", none},
+                                  {"160000", one}}));
+    EXPECT_FALSE(raw[1].oldSide.exists());
+    EXPECT_TRUE(raw[1].newSide.isSubmodule());
+
     // A listing cut after a status field, or after a rename's old path, keeps the changes before it.
     for (const QString& cut :
          {nulTerminated({"M", "a.txt", "D"}), nulTerminated({"M", "a.txt", "R090", "old"}),

@@ -1,4 +1,5 @@
 #include "OperationFixture.h"
+#include "git/GitParser.h"
 #include "support/Failures.h"
 
 #include <QDir>
@@ -63,7 +64,7 @@ TEST_F(DetailQueriesTest, ChangesCompareWithTheFirstParentOrTheEmptyTree) {
     const Commit first = load(root);
     const QList<FileChange> rootChanges = await(model->loadChanges(first));
     EXPECT_TRUE(ran({QStringLiteral("diff-tree"), QStringLiteral("-r"), QStringLiteral("-M"),
-                     QStringLiteral("--no-commit-id"), QStringLiteral("-z"), QStringLiteral("--name-status"),
+                     QStringLiteral("--no-commit-id"), QStringLiteral("-z"), QStringLiteral("--raw"),
                      QStringLiteral("--root"), root, QStringLiteral("--")}));
     EXPECT_TRUE(ran({QStringLiteral("diff-tree"), QStringLiteral("-r"), QStringLiteral("-M"),
                      QStringLiteral("--no-commit-id"), QStringLiteral("-z"), QStringLiteral("--numstat"),
@@ -72,6 +73,11 @@ TEST_F(DetailQueriesTest, ChangesCompareWithTheFirstParentOrTheEmptyTree) {
     EXPECT_EQ(rootChanges[0].path, QStringLiteral("a.txt"));
     EXPECT_EQ(rootChanges[0].status, ChangeStatus::Added);
     EXPECT_EQ(rootChanges[0].additions, 2);
+    // Each side's mode and object, by which the file's diff is read.
+    EXPECT_EQ(rootChanges[0].oldSide, (FileChange::Side{QStringLiteral("000000"), QString(40, u'0')}));
+    EXPECT_EQ(rootChanges[0].newSide,
+              (FileChange::Side{QStringLiteral("100644"),
+                                repo.git({QStringLiteral("rev-parse"), root + ":a.txt"}).trimmed()}));
 
     // A merge lists only what it brings relative to its first parent.
     repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("side")});
@@ -105,7 +111,7 @@ TEST_F(DetailQueriesTest, ARevisionIsNeverTakenForAFileOfTheSameName) {
     EXPECT_EQ(await(model->fileContents(tree.blobs.value(QStringLiteral("b.txt")))), QStringLiteral("b\n"));
 }
 
-TEST_F(DetailQueriesTest, AFileDiffPairsARenameOldPathFirst) {
+TEST_F(DetailQueriesTest, AFileDiffIsReadByTheObjectsOfItsTwoSides) {
     repo.write(QStringLiteral("a.txt"), QByteArray());
     repo.git({QStringLiteral("mv"), QStringLiteral("a.txt"), QStringLiteral("moved.txt")});
     repo.write(QStringLiteral("moved.txt"), "one\ntwo\nthree\n");
@@ -116,10 +122,136 @@ TEST_F(DetailQueriesTest, AFileDiffPairsARenameOldPathFirst) {
     ASSERT_EQ(changes[0].oldPath, QStringLiteral("a.txt"));
     trace.clear();
     const QList<DiffLine> lines = await(model->diff(changes[0], commit));
-    EXPECT_TRUE(ran({QStringLiteral("--literal-pathspecs"), QStringLiteral("diff-tree"), QStringLiteral("-p"),
-                     QStringLiteral("-M"), QStringLiteral("--no-commit-id"), root, commit.hash,
-                     QStringLiteral("--"), QStringLiteral("a.txt"), QStringLiteral("moved.txt")}));
+    EXPECT_TRUE(
+        ran({QStringLiteral("diff"), QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"),
+             QStringLiteral("--no-color"), repo.git({QStringLiteral("rev-parse"), root + ":a.txt"}).trimmed(),
+             repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD:moved.txt")}).trimmed()}));
     EXPECT_EQ(changedLines(lines), QStringList{QStringLiteral("+three")});
+    // The header names the change's paths, not the objects it was read by.
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0].text, QStringLiteral("diff --git a/a.txt b/moved.txt"));
+    EXPECT_EQ(lines[1].text, QStringLiteral("rename from a.txt"));
+    EXPECT_EQ(lines[2].text, QStringLiteral("rename to moved.txt"));
+}
+
+// Names git would read as other paths once it normalises them as a pathspec; git keeps such
+// trees when a hostile repository brings them.
+TEST_F(DetailQueriesTest, EachFileOfAnOddTreeShowsItsOwnDiff) {
+    auto blob = [&](const QByteArray& contents) {
+        return repo
+            .git({QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral("--stdin")}, contents)
+            .trimmed();
+    };
+    auto tree = [&](const QString& entries) {
+        return repo.git({QStringLiteral("mktree")}, entries.toUtf8()).trimmed();
+    };
+    auto commitTree = [&](const QString& top, const QString& parent) {
+        return load(repo.git({QStringLiteral("commit-tree"), top, QStringLiteral("-p"), parent,
+                              QStringLiteral("-m"), QStringLiteral("odd")})
+                        .trimmed());
+    };
+    const QString a = repo.git({QStringLiteral("rev-parse"), root + ":a.txt"}).trimmed();
+    auto topTree = [&](const QString& dotContents) {
+        const QString dot = tree("100644 blob " + blob(dotContents.toUtf8()) + "\tfoobar\n");
+        const QString dotDot = tree("100644 blob " + blob("dot dot\n") + "\tfoobar\n");
+        const QString foo =
+            tree("040000 tree " + dotDot + "\t..\n100644 blob " + blob("foo dot\n") + "\t.\n");
+        return tree("100644 blob " + a + "\ta.txt\n100644 blob " + blob("real\n") + "\tfoobar\n040000 tree " +
+                    dot + "\t.\n040000 tree " + foo + "\tfoo\n");
+    };
+    const Commit added = commitTree(topTree(QStringLiteral("dot\n")), root);
+    const QList<FileChange> changes = await(model->loadChanges(added));
+    QHash<QString, QStringList> shown;
+    for (const FileChange& change : changes)
+        shown.insert(change.path, changedLines(await(model->diff(change, added))));
+    EXPECT_EQ(shown,
+              (QHash<QString, QStringList>{{QStringLiteral("./foobar"), {QStringLiteral("+dot")}},
+                                           {QStringLiteral("foo/../foobar"), {QStringLiteral("+dot dot")}},
+                                           {QStringLiteral("foo/."), {QStringLiteral("+foo dot")}},
+                                           {QStringLiteral("foobar"), {QStringLiteral("+real")}}}));
+
+    const Commit changed = commitTree(topTree(QStringLiteral("dot, again\n")), added.hash);
+    const QList<FileChange> modified = await(model->loadChanges(changed));
+    ASSERT_EQ(modified.size(), 1);
+    EXPECT_EQ(modified[0].path, QStringLiteral("./foobar"));
+    EXPECT_EQ(changedLines(await(model->diff(modified[0], changed))),
+              (QStringList{QStringLiteral("-dot"), QStringLiteral("+dot, again")}));
+}
+
+// Read by its objects, a file's diff shows what git shows for it by path: added, removed,
+// renamed, binary, without a final line feed, a mode or a type changed, a submodule.
+TEST_F(DetailQueriesTest, AFileDiffShowsWhatGitShowsForItsPath) {
+    auto gitlink = [&](const QString& path, const QString& hash) {
+        repo.git({QStringLiteral("update-index"), QStringLiteral("--add"), QStringLiteral("--cacheinfo"),
+                  QStringLiteral("160000,") + hash + u',' + path});
+    };
+    auto commitIndex = [&](const QString& message) {
+        repo.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message});
+        return load(QStringLiteral("HEAD"));
+    };
+    repo.write(QStringLiteral("gone.txt"), "bye\n");
+    repo.write(QStringLiteral("mode.sh"), "echo\n");
+    repo.write(QStringLiteral("image.bin"), QByteArray("\x89PNG\0\0", 6));
+    repo.write(QStringLiteral("kind"), "a file\n");
+    repo.write(QStringLiteral("old name.txt"), "1\n2\n3\n4\n5\n6\n");
+    repo.write(QStringLiteral("quote\"d.txt"), "q\n");
+    repo.git({QStringLiteral("add"), QStringLiteral("-A")});
+    gitlink(QStringLiteral("sub"), root);
+    gitlink(QStringLiteral("sub to file"), root);
+    const Commit before = commitIndex(QStringLiteral("before"));
+
+    repo.git({QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("--cached"),
+              QStringLiteral("gone.txt"), QStringLiteral("kind"), QStringLiteral("sub to file")});
+    repo.remove(QStringLiteral("gone.txt"));
+    repo.remove(QStringLiteral("kind"));
+    repo.write(QStringLiteral("a.txt"), "one\nTWO");
+    repo.write(QStringLiteral("new.txt"), "fresh\n");
+    repo.write(QStringLiteral("empty.txt"), QByteArray());
+    repo.write(QStringLiteral("image.bin"), QByteArray("\x89PNG\0\1", 6));
+    repo.write(QStringLiteral("new.bin"), QByteArray("\0\1", 2));
+    repo.write(QStringLiteral("quote\"d.txt"), "q2\n");
+    repo.write(QStringLiteral("sub to file"), "now a file\n");
+    repo.remove(QStringLiteral("old name.txt"));
+    repo.write(QStringLiteral("new name.txt"), "1\n2\n3\n4\n5\nsix\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("a.txt"), repo.filePath(QStringLiteral("kind"))));
+    repo.git({QStringLiteral("add"), QStringLiteral("-A"), QStringLiteral("--"), QStringLiteral("."),
+              QStringLiteral(":!sub")});
+    repo.git({QStringLiteral("update-index"), QStringLiteral("--chmod=+x"), QStringLiteral("mode.sh")});
+    gitlink(QStringLiteral("sub"), before.hash);
+    const Commit after = commitIndex(QStringLiteral("after"));
+
+    auto visible = [](const QList<DiffLine>& lines) {
+        QStringList out;
+        for (const DiffLine& line : lines)
+            if (line.kind != DiffLine::Kind::FileHeader)
+                out << QString::number(int(line.kind)) + u' ' + line.text;
+        return out;
+    };
+    const QList<FileChange> changes = await(model->loadChanges(after));
+    QSet<int> statuses;
+    for (const FileChange& change : changes) {
+        SCOPED_TRACE(change.path.toStdString());
+        statuses.insert(int(change.status));
+        QStringList byPath{QStringLiteral("--literal-pathspecs"),
+                           QStringLiteral("diff-tree"),
+                           QStringLiteral("-p"),
+                           QStringLiteral("-M"),
+                           QStringLiteral("--no-commit-id"),
+                           before.hash,
+                           after.hash,
+                           QStringLiteral("--")};
+        if (change.oldPath)
+            byPath << *change.oldPath;
+        byPath << change.path;
+        const QList<DiffLine> expected = GitParser::parseDiff(repo.git(byPath));
+        const QList<DiffLine> lines = await(model->diff(change, after));
+        EXPECT_EQ(visible(lines), visible(expected));
+        EXPECT_EQ(lines.first().text, expected.first().text); // the same "diff --git" line
+    }
+    EXPECT_EQ(changes.size(), 12);
+    EXPECT_EQ(statuses,
+              (QSet<int>{int(ChangeStatus::Added), int(ChangeStatus::Deleted), int(ChangeStatus::Modified),
+                         int(ChangeStatus::Renamed), int(ChangeStatus::TypeChanged)}));
 }
 
 TEST_F(DetailQueriesTest, FileContentsAreCappedAndBinaryIsSummarized) {
