@@ -15,6 +15,12 @@
 #include <QTextOption>
 #include <cmath>
 
+// Told of each character whose advance is measured and of each row painted. No-ops in the program;
+// the tests link counting definitions of their own, since the view's own paint events and its
+// advance cache leave nothing a test could see from outside.
+__attribute__((weak)) void diffLineRowMeasuredCharacter() {}
+__attribute__((weak)) void diffLineRowPainted() {}
+
 // DiffLineModel --------------------------------------------------------------------------------
 
 DiffLineModel::DiffLineModel(QObject* parent)
@@ -152,7 +158,7 @@ private:
     qreal measured(char32_t c) {
         auto it = m_others.constFind(c);
         if (it == m_others.cend()) {
-            ++DiffLineRow::counters().measured;
+            diffLineRowMeasuredCharacter();
             it = m_others.insert(c, m_metrics.horizontalAdvance(QString::fromUcs4(&c, 1)));
         }
         return *it;
@@ -177,11 +183,6 @@ QTextOption textOption() {
 }
 
 } // namespace
-
-DiffLineRow::Counters& DiffLineRow::counters() {
-    static Counters counters;
-    return counters;
-}
 
 namespace {
 
@@ -219,7 +220,7 @@ int DiffLineRow::width(const DiffLine& line) {
 }
 
 void DiffLineRow::paint(QPainter* painter, const QRect& rect, const DiffLine& line, const QPalette& palette) {
-    ++counters().painted;
+    diffLineRowPainted();
     painter->save();
     const QColor tint = background(line.kind);
     if (tint.alpha() > 0)
@@ -245,12 +246,10 @@ void DiffLineRow::paint(QPainter* painter, const QRect& rect, const DiffLine& li
     const QString text = displayText(line);
     const QRectF textCell(cell(textLeft, cells.width() - textLeft));
     painter->drawText(textCell, text, textOption());
-    counters().drawnCharacters += text.size();
     if (isCut(line)) {
         const QString note = cutNote(line);
         painter->setPen(secondary);
         painter->drawText(textCell.adjusted(advanceOf(text), 0, 0, 0), note, textOption());
-        counters().drawnCharacters += note.size();
     }
     painter->restore();
 }

@@ -64,15 +64,6 @@ public:
     // stays cheap. It errs on the wide side for text that shaping narrows.
     static int width(const DiffLine& line);
     static void paint(QPainter* painter, const QRect& rect, const DiffLine& line, const QPalette& palette);
-
-    // Characters measured, rows drawn and characters laid out for drawing so far; tests use them
-    // to check that a long diff, or a long line, costs only what is in sight.
-    struct Counters {
-        int measured = 0;
-        int painted = 0;
-        qint64 drawnCharacters = 0; // of the rows' texts and notes
-    };
-    static Counters& counters();
 };
 
 class DiffLineDelegate : public QStyledItemDelegate {

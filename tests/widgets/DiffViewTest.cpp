@@ -1,5 +1,6 @@
 #include "widgets/DiffView.h"
 
+#include "support/DiffRowProbe.h"
 #include "support/GTestQt.h"
 #include "widgets/Palette.h"
 
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -95,6 +97,55 @@ void settle(QListView* list) {
     QTest::qWait(20);
 }
 
+// A paint device that keeps every text drawn on it, as the painter hands it to the engine.
+class TextRecorder : public QPaintDevice {
+public:
+    QStringList texts;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return 400;
+        case PdmHeight:
+            return 40;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(QStringList& texts)
+            : m_texts(texts) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { m_texts.append(item.text()); }
+        Type type() const override { return User; }
+
+    private:
+        QStringList& m_texts;
+    };
+    mutable Engine m_engine{texts};
+};
+
 } // namespace
 
 TEST(DiffView, ALongDiffCostsOnlyItsVisibleRows) {
@@ -106,18 +157,18 @@ TEST(DiffView, ALongDiffCostsOnlyItsVisibleRows) {
     view.resize(700, 300);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    DiffLineRow::counters() = {};
+    DiffRowProbe::counts() = {};
     view.setLines(longDiff());
     settle(view.listView());
-    EXPECT_EQ(DiffLineRow::counters().measured, 0);
-    EXPECT_GT(DiffLineRow::counters().painted, 0);
-    EXPECT_LE(DiffLineRow::counters().painted, fewPasses);
+    EXPECT_EQ(DiffRowProbe::counts().measured, 0);
+    EXPECT_GT(DiffRowProbe::counts().painted, 0);
+    EXPECT_LE(DiffRowProbe::counts().painted, fewPasses);
 
-    DiffLineRow::counters() = {};
+    DiffRowProbe::counts() = {};
     view.listView()->scrollToBottom();
     QTest::qWait(20);
-    EXPECT_GT(DiffLineRow::counters().painted, 0);
-    EXPECT_LE(DiffLineRow::counters().painted, fewPasses);
+    EXPECT_GT(DiffRowProbe::counts().painted, 0);
+    EXPECT_LE(DiffRowProbe::counts().painted, fewPasses);
     EXPECT_EQ(view.listView()->indexAt(QPoint(5, view.listView()->viewport()->height() - 2)).row(), 5000);
 
     // Sized to its rows inside another scroll area, as the commit detail stacks them.
@@ -129,13 +180,13 @@ TEST(DiffView, ALongDiffCostsOnlyItsVisibleRows) {
     area.setWidgetResizable(true);
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    DiffLineRow::counters() = {};
+    DiffRowProbe::counts() = {};
     stacked->setLines(longDiff());
     settle(stacked->listView());
     EXPECT_GE(stacked->height(), 5001 * DiffLineRow::height());
-    EXPECT_EQ(DiffLineRow::counters().measured, 0);
-    EXPECT_GT(DiffLineRow::counters().painted, 0);
-    EXPECT_LE(DiffLineRow::counters().painted, fewPasses);
+    EXPECT_EQ(DiffRowProbe::counts().measured, 0);
+    EXPECT_GT(DiffRowProbe::counts().painted, 0);
+    EXPECT_LE(DiffRowProbe::counts().painted, fewPasses);
 }
 
 TEST(DiffLineRow, WidthHoldsTheWholeTextAsDrawn) {
@@ -180,13 +231,17 @@ TEST(DiffLineRow, AVeryLongLineIsDrawnCutWithANote) {
     EXPECT_GE(DiffLineRow::width(huge), DiffLineRow::width(whole) + noteWidth);
     EXPECT_LE(DiffLineRow::width(huge), DiffLineRow::width(whole) + noteWidth + 8);
 
-    QImage image(400, DiffLineRow::height(), QImage::Format_ARGB32);
-    QPainter painter(&image);
-    DiffLineRow::counters() = {};
-    DiffLineRow::paint(&painter, image.rect(), huge, QPalette());
+    TextRecorder recorder;
+    QPainter painter(&recorder);
+    DiffLineRow::paint(&painter, QRect(0, 0, 400, DiffLineRow::height()), huge, QPalette());
     painter.end();
-    EXPECT_EQ(DiffLineRow::counters().drawnCharacters,
-              DiffLineRow::maxShownCharacters + DiffLineRow::cutNote(huge).size());
+    qsizetype drawn = 0;
+    for (const QString& text : recorder.texts)
+        drawn += text.size();
+    // Besides the cut text and its note, only the line number and the marker are drawn.
+    const qsizetype shown = DiffLineRow::maxShownCharacters + DiffLineRow::cutNote(huge).size();
+    EXPECT_GE(drawn, shown);
+    EXPECT_LE(drawn, shown + 4);
 
     // A pair of surrogates at the bound is not split, and the note counts characters, a pair as one.
     QString emoji =

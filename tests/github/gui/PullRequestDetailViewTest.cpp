@@ -9,6 +9,7 @@
 #include "platform/gui/EmptyStateView.h"
 #include "platform/gui/MarkdownLabel.h"
 #include "support/Await.h"
+#include "support/DiffRowProbe.h"
 #include "support/FakeGh.h"
 #include "support/GTestQt.h"
 #include "support/ScriptedGh.h"
@@ -518,10 +519,10 @@ TEST_F(PullRequestDetailViewTest, ThousandsOfFilesPaintOnlyWhatIsInSight) {
     ASSERT_TRUE(waitUntil([&] { return view->diffs().has_value(); }, 30000));
     view->expandAllButton()->click();
     EXPECT_EQ(view->filesModel()->rowCount(), 3000 * 22);
-    DiffLineRow::counters() = {};
+    DiffRowProbe::counts() = {};
     view->grab();
-    EXPECT_GT(DiffLineRow::counters().painted, 0);
-    EXPECT_LT(DiffLineRow::counters().painted, 200);
+    EXPECT_GT(DiffRowProbe::counts().painted, 0);
+    EXPECT_LT(DiffRowProbe::counts().painted, 200);
 }
 
 TEST_F(PullRequestDetailViewTest, LongNamesAndManyLabelsNeverWidenTheConversation) {
