@@ -1,3 +1,4 @@
+#include "git/ExitCodes.h"
 #include "git/GitClient.h"
 #include "git/GitParser.h"
 
@@ -10,8 +11,7 @@ QCoro::Task<GitClient::FileTree> GitClient::fileTree(QString revision) const {
     // including the default argument of the exit codes.
     QStringList arguments{QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-z"), revision,
                           QStringLiteral("--")};
-    const QSet<int> accepted{0};
-    const QString output = co_await runPaths(std::move(arguments), std::nullopt, accepted);
+    const QString output = co_await runPaths(std::move(arguments), std::nullopt, ExitCodes::onlyZero);
     // A large tree takes a while to sort; keep that off the caller's thread too.
     // A named future: GCC 12 destroys a lambda temporary inside co_await twice.
     auto building = QtConcurrent::run([output] {

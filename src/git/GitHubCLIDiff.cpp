@@ -1,3 +1,4 @@
+#include "git/ExitCodes.h"
 #include "git/GitHubCLI.h"
 #include "git/GitParser.h"
 
@@ -10,8 +11,8 @@ GitHubCLI::pullRequestDiff(qint64 number, std::shared_ptr<CancellationToken> can
     // including the default argument of the exit codes.
     QStringList arguments{QStringLiteral("pr"), QStringLiteral("diff"), QString::number(number),
                           QStringLiteral("--color=never")};
-    const QSet<int> accepted{0};
-    const QString output = co_await run(std::move(arguments), std::nullopt, accepted, cancellation);
+    const QString output =
+        co_await run(std::move(arguments), std::nullopt, ExitCodes::onlyZero, cancellation);
     // A pull request's diff can be large; parse it off the caller's thread.
     // A named future: GCC 12 destroys a lambda temporary inside co_await twice.
     auto parsing = QtConcurrent::run([output] { return GitParser::parseDiffByFile(output); });

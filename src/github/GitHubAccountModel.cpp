@@ -1,5 +1,6 @@
 #include "github/GitHubAccountModel.h"
 
+#include "git/ExitCodes.h"
 #include "git/GitError.h"
 #include "github/JsonReader.h"
 
@@ -424,11 +425,10 @@ QCoro::Task<> GitHubAccountModel::signIn(QString token, bool configureGit) {
     std::optional<QByteArray> input = token.trimmed().toUtf8();
     token.fill(QLatin1Char(' '));
     token.clear();
-    const QSet<int> onlySuccess{0};
     QString failure;
     bool failed = false;
     try {
-        co_await cli.run(arguments, input, onlySuccess);
+        co_await cli.run(arguments, input, ExitCodes::onlyZero);
     } catch (const GitError& error) {
         failed = true;
         failure = error.message();
@@ -486,8 +486,7 @@ QCoro::Task<> GitHubAccountModel::configureGitCredentialHelper() {
     const QStringList arguments{QStringLiteral("auth"), QStringLiteral("setup-git"),
                                 QStringLiteral("--hostname"), QString(gitHubHost)};
     const std::optional<QByteArray> noInput;
-    const QSet<int> onlySuccess{0};
-    co_await cli.run(arguments, noInput, onlySuccess);
+    co_await cli.run(arguments, noInput, ExitCodes::onlyZero);
 }
 
 QCoro::Task<> GitHubAccountModel::signOut() {
@@ -500,11 +499,10 @@ QCoro::Task<> GitHubAccountModel::signOut() {
                                      QStringLiteral("--hostname"), QString(gitHubHost)};
     const QStringList arguments = olderArguments + QStringList{QStringLiteral("--user"), m_status.login()};
     const std::optional<QByteArray> noInput;
-    const QSet<int> onlySuccess{0};
     if (!m_olderLogoutForm) {
         bool refused = false;
         try {
-            co_await cli.run(arguments, noInput, onlySuccess);
+            co_await cli.run(arguments, noInput, ExitCodes::onlyZero);
         } catch (const GitError& error) {
             if (!refusesAFlag(error.message()))
                 throw;
@@ -516,7 +514,7 @@ QCoro::Task<> GitHubAccountModel::signOut() {
             self->m_olderLogoutForm = true;
     }
     if (self->m_olderLogoutForm)
-        co_await cli.run(olderArguments, noInput, onlySuccess);
+        co_await cli.run(olderArguments, noInput, ExitCodes::onlyZero);
     if (self)
         co_await self->refresh();
 }

@@ -1,5 +1,6 @@
 #include "model/AppState.h"
 
+#include "git/ExitCodes.h"
 #include "github/GitHubAccountModel.h"
 
 #include <QDir>
@@ -13,9 +14,6 @@ const QString AppState::lastRepositoryKey = u"LastRepositoryPath"_s;
 const QString AppState::recentRepositoriesKey = u"RecentRepositoryPaths"_s;
 
 namespace {
-
-// Passed explicitly: GCC 12 rejects a braced default argument inside a co_await expression.
-const QSet<int> onlyZero{0};
 
 QSettings settings() {
     return QSettings(u"Pindrel"_s, u"Pindrel"_s);
@@ -125,7 +123,7 @@ QCoro::Task<> AppState::openRepository(QString folder) {
     try {
         const QStringList gitArguments{u"rev-parse"_s, u"--show-toplevel"_s};
         const GitClient probe(folder);
-        output = co_await probe.run(gitArguments, std::nullopt, onlyZero);
+        output = co_await probe.run(gitArguments, std::nullopt, ExitCodes::onlyZero);
     } catch (const std::exception& error) {
         failure = errorText(error);
     }

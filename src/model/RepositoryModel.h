@@ -1,5 +1,6 @@
 #pragma once
 
+#include "git/ExitCodes.h"
 #include "git/GitClient.h"
 #include "git/GitError.h"
 #include "git/GitHubCLI.h"
@@ -330,8 +331,8 @@ public:
     template<typename T>
     static QCoro::Task<T> runJSON(GitHubCLI cli, QStringList arguments, T (*decode)(const QString&),
                                   std::shared_ptr<CancellationToken> cancellation = nullptr) {
-        const QSet<int> success{0}; // not a braced default argument: GCC 12 rejects those in co_await
-        const QString output = co_await cli.run(std::move(arguments), std::nullopt, success, cancellation);
+        const QString output =
+            co_await cli.run(std::move(arguments), std::nullopt, ExitCodes::onlyZero, cancellation);
         // A named future: GCC 12 destroys a lambda temporary inside co_await twice.
         auto decoding = QtConcurrent::run([output, decode] { return decode(output); });
         co_return co_await decoding;

@@ -1,3 +1,4 @@
+#include "git/ExitCodes.h"
 #include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
 
@@ -79,15 +80,14 @@ QCoro::Task<std::optional<QString>> mergeTitle(GitClient git, GitRef ref) {
     case RefKind::Other:
         co_return std::nullopt;
     }
-    const QSet<int> success{0};
     try {
         const QStringList resolve{u"rev-parse"_s, u"--verify"_s, u"-q"_s, ref.fullName};
-        const QString hash = (co_await git.run(resolve, std::nullopt, success)).trimmed();
+        const QString hash = (co_await git.run(resolve, std::nullopt, ExitCodes::onlyZero)).trimmed();
         // The line that `git merge` itself hands to fmt-merge-msg for the name.
         const std::optional<QByteArray> line =
             (hash + u"\t\t"_s + label + u" '"_s + ref.name + u"' of .\n"_s).toUtf8();
         const QStringList format{u"fmt-merge-msg"_s, u"--no-log"_s};
-        const QString message = co_await git.run(format, line, success);
+        const QString message = co_await git.run(format, line, ExitCodes::onlyZero);
         const QString title = message.section(u'\n', 0, 0).trimmed();
         if (title.isEmpty())
             co_return std::nullopt;

@@ -1,3 +1,4 @@
+#include "git/ExitCodes.h"
 #include "git/GitParser.h"
 #include "github/GitHubAccountModel.h"
 #include "model/RepositoryModel.h"
@@ -32,11 +33,6 @@ private:
     QPromise<void> m_promise;
 };
 
-// Passed explicitly: GCC 12 rejects a braced default argument inside a co_await expression.
-const QSet<int> onlyZero{0};
-// Exit codes of queries whose "no" is 1 (an unset config key, an unborn HEAD).
-const QSet<int> zeroOrOne{0, 1};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -49,7 +45,7 @@ QCoro::Task<> RepositoryModel::loadRefs() {
         const QStringList gitArguments{
             u"for-each-ref"_s, u"--format=%(HEAD)%09%(refname)%09%(upstream:short)%09%(upstream:track)"_s,
             u"refs/heads"_s, u"refs/remotes"_s, u"refs/tags"_s};
-        const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        const QString output = co_await m_git.run(gitArguments, std::nullopt, ExitCodes::onlyZero);
         refs = GitParser::parseRefs(output);
     } catch (...) {
     }
@@ -63,7 +59,7 @@ QCoro::Task<> RepositoryModel::loadRefs() {
         try {
             // The full name: the short form turns a branch that shares a tag's name into "heads/…".
             const QStringList gitArguments{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
-            const QString output = co_await m_git.run(gitArguments, std::nullopt, zeroOrOne);
+            const QString output = co_await m_git.run(gitArguments, std::nullopt, ExitCodes::zeroOrOne);
             const QString branchPrefix = u"refs/heads/"_s;
             QString name = output.trimmed();
             if (name.startsWith(branchPrefix))
@@ -78,7 +74,7 @@ QCoro::Task<> RepositoryModel::loadRefs() {
     QStringList remotes;
     try {
         const QStringList gitArguments{u"remote"_s};
-        const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        const QString output = co_await m_git.run(gitArguments, std::nullopt, ExitCodes::onlyZero);
         remotes = output.split(u'\n', Qt::SkipEmptyParts);
     } catch (...) {
         remotes.clear();
@@ -186,7 +182,7 @@ QCoro::Task<> RepositoryModel::loadHistory() {
         bool headIsUnborn = false;
         try {
             const QStringList gitArguments{u"rev-parse"_s, u"-q"_s, u"--verify"_s, u"HEAD"_s};
-            const QString head = co_await m_git.run(gitArguments, std::nullopt, zeroOrOne);
+            const QString head = co_await m_git.run(gitArguments, std::nullopt, ExitCodes::zeroOrOne);
             headIsUnborn = head.trimmed().isEmpty();
         } catch (...) {
         }
@@ -243,7 +239,7 @@ QCoro::Task<> RepositoryModel::loadWorkingCopy() {
     try {
         const QStringList gitArguments{u"status"_s, u"--porcelain=v1"_s, u"-z"_s, u"--untracked-files=all"_s};
         // Lossless: every operation on an item hands its path back to git byte for byte.
-        const QString output = co_await m_git.runPaths(gitArguments, std::nullopt, onlyZero);
+        const QString output = co_await m_git.runPaths(gitArguments, std::nullopt, ExitCodes::onlyZero);
         items = GitParser::parseStatus(output);
     } catch (...) {
         items.clear();
@@ -270,7 +266,7 @@ QCoro::Task<RepositoryModel::OperationFiles> RepositoryModel::readOperationFiles
             u"rev-parse"_s,   u"--git-path"_s,   u"MERGE_HEAD"_s, u"--git-path"_s,       u"rebase-merge"_s,
             u"--git-path"_s,  u"rebase-apply"_s, u"--git-path"_s, u"CHERRY_PICK_HEAD"_s, u"--git-path"_s,
             u"REVERT_HEAD"_s, u"--git-path"_s,   u"MERGE_MSG"_s};
-        output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        output = co_await m_git.run(gitArguments, std::nullopt, ExitCodes::onlyZero);
     } catch (...) {
         co_return files;
     }
@@ -352,7 +348,7 @@ QCoro::Task<> RepositoryModel::loadStashes() {
     try {
         const QStringList gitArguments =
             QStringList{u"stash"_s, u"list"_s} + GitParser::stashFormatArguments();
-        const QString output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        const QString output = co_await m_git.run(gitArguments, std::nullopt, ExitCodes::onlyZero);
         stashes = GitParser::parseStashes(output);
     } catch (...) {
         stashes.clear();

@@ -1,3 +1,4 @@
+#include "git/ExitCodes.h"
 #include "model/FileWatcher.h"
 #include "model/RepositoryModel.h"
 
@@ -82,7 +83,5 @@ QCoro::Task<> RepositoryModel::runGit(QStringList arguments, std::optional<QStri
     std::optional<QByteArray> bytes;
     if (input)
         bytes = input->toUtf8();
-    // Named: GCC 12 rejects a braced list inside a co_await expression.
-    const QSet<int> onlyZero{0};
-    co_await m_git.run(std::move(arguments), std::move(bytes), onlyZero);
+    co_await m_git.run(std::move(arguments), std::move(bytes), ExitCodes::onlyZero);
 }

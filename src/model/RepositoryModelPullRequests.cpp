@@ -1,3 +1,4 @@
+#include "git/ExitCodes.h"
 #include "github/GitHubAccountModel.h"
 #include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
@@ -13,7 +14,6 @@ const QString detailFields =
     u"number,title,state,isDraft,author,headRefName,baseRefName,createdAt,updatedAt,url,labels,"
     u"reviewDecision,body,"
     u"comments,reviews,files,commits,statusCheckRollup,mergeable,additions,deletions,changedFiles"_s;
-const QSet<int> success{0};
 
 // Every pull-request step starts here; in an operation it runs inside the pattern, so the
 // message becomes the operation's error.
@@ -89,7 +89,7 @@ QCoro::Task<> RepositoryModel::checkoutPullRequest(qint64 number) {
     const QStringList arguments{u"pr"_s, u"checkout"_s, QString::number(number)};
     const OperationWork work = [this, arguments]() -> QCoro::Task<> {
         const GitHubCLI cli = requireGitHub(gitHub());
-        co_await cli.run(arguments, std::nullopt, success);
+        co_await cli.run(arguments, std::nullopt, ExitCodes::onlyZero);
     };
     co_await performOperation(u"Checking out pull request…"_s, Reloads::All, work);
 }
@@ -102,7 +102,7 @@ QCoro::Task<> RepositoryModel::mergePullRequest(qint64 number, PullRequestMergeM
         arguments << u"--delete-branch"_s;
     const OperationWork work = [this, arguments]() -> QCoro::Task<> {
         const GitHubCLI cli = requireGitHub(gitHub());
-        co_await cli.run(arguments, std::nullopt, success);
+        co_await cli.run(arguments, std::nullopt, ExitCodes::onlyZero);
     };
     co_await performOperation(u"Merging pull request…"_s, Reloads::All, work);
     // The list changed on GitHub: a run started before it must not answer for it.
@@ -115,7 +115,7 @@ QCoro::Task<> RepositoryModel::closePullRequest(qint64 number) {
     const QStringList arguments{u"pr"_s, u"close"_s, QString::number(number)};
     const OperationWork work = [this, arguments]() -> QCoro::Task<> {
         const GitHubCLI cli = requireGitHub(gitHub());
-        co_await cli.run(arguments, std::nullopt, success);
+        co_await cli.run(arguments, std::nullopt, ExitCodes::onlyZero);
     };
     co_await performOperation(std::nullopt, Reloads::None, work);
     // The list changed on GitHub: a run started before it must not answer for it.
@@ -129,7 +129,7 @@ QCoro::Task<bool> RepositoryModel::commentOnPullRequest(qint64 number, QString b
     const QByteArray input = body.toUtf8();
     const OperationWork work = [this, arguments, input]() -> QCoro::Task<> {
         const GitHubCLI cli = requireGitHub(gitHub());
-        co_await cli.run(arguments, input, success);
+        co_await cli.run(arguments, input, ExitCodes::onlyZero);
     };
     co_return co_await performOperation(std::nullopt, Reloads::None, work);
 }
@@ -152,9 +152,9 @@ QCoro::Task<> RepositoryModel::createPullRequest(QString title, QString body, QS
         const GitHubCLI cli = requireGitHub(gitHub());
         if (needsPush) {
             const QStringList push = pushArguments(false);
-            co_await git().run(push, std::nullopt, success);
+            co_await git().run(push, std::nullopt, ExitCodes::onlyZero);
         }
-        co_await cli.run(arguments, input, success);
+        co_await cli.run(arguments, input, ExitCodes::onlyZero);
     };
     const bool created = co_await performOperation(u"Creating pull request…"_s, Reloads::All, work);
     if (!created)
@@ -173,7 +173,7 @@ QCoro::Task<QString> RepositoryModel::defaultBaseBranch() {
     const QStringList arguments{u"symbolic-ref"_s, prefix + u"HEAD"_s};
     QString head;
     try {
-        head = (co_await git().run(arguments, std::nullopt, success)).trimmed();
+        head = (co_await git().run(arguments, std::nullopt, ExitCodes::onlyZero)).trimmed();
     } catch (const GitError&) {
         head.clear();
     }
@@ -201,7 +201,7 @@ QCoro::Task<QString> RepositoryModel::lastCommitSubject() {
     const QStringList arguments{u"log"_s, u"-1"_s, u"--format=%s"_s};
     QString subject;
     try {
-        subject = (co_await git().run(arguments, std::nullopt, success)).trimmed();
+        subject = (co_await git().run(arguments, std::nullopt, ExitCodes::onlyZero)).trimmed();
     } catch (const GitError&) {
         subject.clear();
     }

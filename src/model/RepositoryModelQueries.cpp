@@ -1,3 +1,4 @@
+#include "git/ExitCodes.h"
 #include "git/GitParser.h"
 #include "model/RepositoryModel.h"
 
@@ -11,9 +12,6 @@ namespace {
 
 // Paths handed to these queries are file names, never patterns.
 const QString literalPathspecs = u"--literal-pathspecs"_s;
-const QSet<int> success{0};
-// A new file differs from the null device, which git answers with 1.
-const QSet<int> successOrDifferent{0, 1};
 
 constexpr qsizetype binaryProbeLength = 8000;
 // What a diff reads at most, of the working copy or of a commit's file: room for the shown lines
@@ -73,7 +71,7 @@ QCoro::Task<Commit> RepositoryModel::loadCommit(QString hash) {
     auto self = shared_from_this();
     const QStringList arguments = QStringList{u"show"_s, u"-s"_s, u"--decorate=full"_s} +
                                   GitParser::commitFormatArguments() + QStringList{hash, u"--"_s};
-    const QString output = co_await git().run(arguments, std::nullopt, success);
+    const QString output = co_await git().run(arguments, std::nullopt, ExitCodes::onlyZero);
     std::optional<Commit> commit = Commit::fromLogRecord(output);
     if (!commit)
         throw GitError(u"Unable to read commit "_s + hash + u"."_s);
@@ -91,8 +89,9 @@ QCoro::Task<QList<FileChange>> RepositoryModel::loadChanges(Commit commit) {
     // Both listings run at once. The name-status failure wins over the numstat one, and the
     // other run is still awaited before the error leaves.
     // Lossless paths, so that a name that is not UTF-8 keeps its bytes.
-    QCoro::Task<QString> nameStatusTask = git().runPaths(nameStatusArguments, std::nullopt, success);
-    QCoro::Task<QString> numstatTask = git().runPaths(numstatArguments, std::nullopt, success);
+    QCoro::Task<QString> nameStatusTask =
+        git().runPaths(nameStatusArguments, std::nullopt, ExitCodes::onlyZero);
+    QCoro::Task<QString> numstatTask = git().runPaths(numstatArguments, std::nullopt, ExitCodes::onlyZero);
     std::exception_ptr failure;
     QString nameStatus, numstat;
     try {
@@ -124,7 +123,7 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(FileChange change, Commit com
         // Plumbing's output whatever the user's diff settings: no external diff, no conversion.
         const QStringList arguments{u"diff"_s,       u"--no-ext-diff"_s, u"--no-textconv"_s,
                                     u"--no-color"_s, before.object,      after.object};
-        BoundedOutput output = co_await git().runDataBounded(arguments, diffByteLimit, success);
+        BoundedOutput output = co_await git().runDataBounded(arguments, diffByteLimit, ExitCodes::onlyZero);
         output.data = GitParser::objectDiffForChange(change, output.data);
         co_return boundedDiffLines(output);
     }
@@ -144,7 +143,7 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(FileChange change, Commit com
             lines = 1;
         } else {
             const QStringList arguments{u"cat-file"_s, u"blob"_s, at.object};
-            content = co_await git().runDataBounded(arguments, diffByteLimit - read, success);
+            content = co_await git().runDataBounded(arguments, diffByteLimit - read, ExitCodes::onlyZero);
             read += content.data.size();
         }
         whole.data += GitParser::wholeSideDiff(change, isNew, content.data, content.truncated, lines);
@@ -161,7 +160,7 @@ QCoro::Task<QString> RepositoryModel::fileContents(QString blob) {
     // By object id: a revision and a path in one argument can be too long for git to check
     // as a file name, and a path there is read relative to the current folder.
     const QStringList arguments{u"cat-file"_s, u"blob"_s, blob};
-    const QByteArray data = co_await git().runData(arguments, std::nullopt, success);
+    const QByteArray data = co_await git().runData(arguments, std::nullopt, ExitCodes::onlyZero);
     if (data.left(binaryProbeLength).contains('\0'))
         co_return u"Binary file ("_s + formattedFileSize(data.size()) + u")"_s;
     if (data.size() <= contentsLimit)
@@ -217,13 +216,14 @@ QCoro::Task<QList<DiffLine>> RepositoryModel::diff(WorkingCopyItem item) {
         if (!file.exists() && !file.isSymLink())
             co_return lines;
     }
-    const QSet<int>& accepted = againstNothing ? successOrDifferent : success;
+    // A new file differs from the null device, which git answers with 1.
+    const QSet<int>& accepted = againstNothing ? ExitCodes::zeroOrOne : ExitCodes::onlyZero;
     const BoundedOutput output = co_await git().runDataBounded(arguments, diffByteLimit, accepted);
     if (againstNothing && output.data.isEmpty()) {
         // A new file always differs from the null device, so git printed nothing because it
         // could not read the file; it says why only on standard error, which a run accepting
         // exit code 1 drops. Running it again with exit code 0 alone throws that message.
-        co_await git().run(arguments, std::nullopt, success);
+        co_await git().run(arguments, std::nullopt, ExitCodes::onlyZero);
         throw GitError(u"Unable to read "_s + item.path + u"."_s);
     }
     lines.append(boundedDiffLines(output));

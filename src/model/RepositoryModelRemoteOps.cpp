@@ -1,3 +1,4 @@
+#include "git/ExitCodes.h"
 #include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
 
@@ -5,14 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Passed explicitly: GCC 12 rejects a braced default argument inside a co_await expression.
-const QSet<int> onlyZero{0};
-// Exit codes of queries whose "no" is 1 (an unset config key, an unborn HEAD).
-const QSet<int> zeroOrOne{0, 1};
-
-} // namespace
+namespace {} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Remote operations
@@ -42,7 +36,7 @@ QCoro::Task<> RepositoryModel::fetch() {
     const std::optional<QString> text = u"Fetching…"_s;
     const OperationWork work = [this]() -> QCoro::Task<> {
         const QStringList gitArguments{u"fetch"_s, u"--all"_s, u"--prune"_s};
-        co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        co_await m_git.run(gitArguments, std::nullopt, ExitCodes::onlyZero);
     };
     co_await performOperation(text, Reloads::All, work);
 }
@@ -55,7 +49,7 @@ QCoro::Task<> RepositoryModel::pull(PullMode mode) {
         switch (mode) {
         case PullMode::Standard: {
             const QStringList gitArguments{u"config"_s, u"--get"_s, u"pull.rebase"_s};
-            const QString configured = co_await m_git.run(gitArguments, std::nullopt, zeroOrOne);
+            const QString configured = co_await m_git.run(gitArguments, std::nullopt, ExitCodes::zeroOrOne);
             if (configured.trimmed().isEmpty())
                 arguments << u"--no-rebase"_s;
             break;
@@ -70,7 +64,7 @@ QCoro::Task<> RepositoryModel::pull(PullMode mode) {
             arguments << u"--ff-only"_s;
             break;
         }
-        co_await m_git.run(arguments, std::nullopt, onlyZero);
+        co_await m_git.run(arguments, std::nullopt, ExitCodes::onlyZero);
     };
     co_await performOperation(text, Reloads::All, work);
 }
@@ -81,7 +75,7 @@ QCoro::Task<> RepositoryModel::push(bool force) {
     const OperationWork work = [this, force]() -> QCoro::Task<> {
         // Computed inside the work, so that its refusal is reported like a failed push.
         const QStringList gitArguments = pushArguments(force);
-        co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        co_await m_git.run(gitArguments, std::nullopt, ExitCodes::onlyZero);
     };
     co_await performOperation(text, Reloads::All, work);
 }
@@ -94,7 +88,7 @@ QCoro::Task<> RepositoryModel::pushTags() {
         if (!remote)
             throw GitError(u"This repository has no remotes to push to."_s);
         const QStringList gitArguments{u"push"_s, u"--tags"_s, u"--end-of-options"_s, *remote};
-        co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        co_await m_git.run(gitArguments, std::nullopt, ExitCodes::onlyZero);
     };
     co_await performOperation(text, Reloads::All, work);
 }

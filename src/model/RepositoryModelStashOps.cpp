@@ -1,3 +1,4 @@
+#include "git/ExitCodes.h"
 #include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
 
@@ -12,8 +13,7 @@ const QString stashGoneMessage = u"The stash no longer exists. Nothing was done.
 // Only git's own fields are read (a hash, then the selector): a stash message cannot forge them.
 QCoro::Task<QString> currentSelector(GitClient git, QString hash) {
     const QStringList arguments{u"stash"_s, u"list"_s, u"--format=%H %gd"_s};
-    const QSet<int> success{0};
-    const QString output = co_await git.run(arguments, std::nullopt, success);
+    const QString output = co_await git.run(arguments, std::nullopt, ExitCodes::onlyZero);
     for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
         const qsizetype space = line.indexOf(u' ');
         if (space > 0 && !hash.isEmpty() && line.left(space) == hash)
@@ -25,8 +25,7 @@ QCoro::Task<QString> currentSelector(GitClient git, QString hash) {
 // How many stashes there are; git stash push exits 0 also when it saved nothing.
 QCoro::Task<qsizetype> stashCount(GitClient git) {
     const QStringList arguments{u"stash"_s, u"list"_s, u"--format=%H"_s};
-    const QSet<int> success{0};
-    const QString output = co_await git.run(arguments, std::nullopt, success);
+    const QString output = co_await git.run(arguments, std::nullopt, ExitCodes::onlyZero);
     co_return output.split(u'\n', Qt::SkipEmptyParts).size();
 }
 

@@ -1,3 +1,4 @@
+#include "git/ExitCodes.h"
 #include "model/FileWatcher.h"
 #include "model/RepositoryModel.h"
 
@@ -23,9 +24,6 @@ QString realPathOrSelf(const QString& path) {
         return QFile::decodeName(resolved);
     return path;
 }
-
-// Passed explicitly: GCC 12 rejects a braced default argument inside a co_await expression.
-const QSet<int> onlyZero{0};
 
 } // namespace
 
@@ -71,7 +69,7 @@ QCoro::Task<QSet<QString>> ignoredFolders(GitClient git, QString workTree) {
     try {
         const QStringList gitArguments{u"ls-files"_s,           u"-z"_s,          u"-o"_s,         u"-i"_s,
                                        u"--exclude-standard"_s, u"--directory"_s, u"--full-name"_s};
-        const QByteArray output = co_await git.runData(gitArguments, std::nullopt, onlyZero);
+        const QByteArray output = co_await git.runData(gitArguments, std::nullopt, ExitCodes::onlyZero);
         for (const QByteArray& entry : output.split('\0'))
             if (entry.endsWith('/') && entry.size() > 1)
                 folders.insert(workTree + u'/' + QFile::decodeName(entry.chopped(1)));
@@ -111,7 +109,7 @@ QCoro::Task<> RepositoryModel::startWatching() {
     QString output;
     try {
         const QStringList gitArguments{u"rev-parse"_s, u"--absolute-git-dir"_s, u"--git-common-dir"_s};
-        output = co_await m_git.run(gitArguments, std::nullopt, onlyZero);
+        output = co_await m_git.run(gitArguments, std::nullopt, ExitCodes::onlyZero);
     } catch (...) {
         co_return;
     }

@@ -1,3 +1,4 @@
+#include "git/ExitCodes.h"
 #include "git/GitParser.h"
 #include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
@@ -19,9 +20,8 @@ QStringList withPaths(const QStringList& command, const QStringList& paths) {
 // before the first commit: with a HEAD they would stage the deletion of tracked files.
 QCoro::Task<bool> hasHeadCommit(GitClient git) {
     const QStringList arguments{u"rev-parse"_s, u"--verify"_s, u"--quiet"_s, u"HEAD"_s};
-    const QSet<int> answered{0, 1};
     try {
-        const QString output = co_await git.run(arguments, std::nullopt, answered);
+        const QString output = co_await git.run(arguments, std::nullopt, ExitCodes::zeroOrOne);
         co_return !output.trimmed().isEmpty();
     } catch (const GitError&) {
         // Unknown: keep the first failure rather than risk the fallback.
@@ -50,8 +50,7 @@ QString untrackedLeftMessage(const QString& statusOutput) {
 QCoro::Task<> failForUntrackedLeft(GitClient git, QStringList untracked) {
     const QStringList status{u"status"_s, u"--porcelain=v1"_s, u"-z"_s, u"--untracked-files=all"_s};
     const QStringList arguments = withPaths(status, untracked);
-    const QSet<int> success{0};
-    const QString output = co_await git.runPaths(arguments, std::nullopt, success);
+    const QString output = co_await git.runPaths(arguments, std::nullopt, ExitCodes::onlyZero);
     const QString message = untrackedLeftMessage(output);
     if (!message.isEmpty())
         throw GitError(message);
@@ -220,11 +219,10 @@ QCoro::Task<> RepositoryModel::commit(bool andPush) {
 QCoro::Task<> RepositoryModel::loadAmendMessage() {
     auto self = shared_from_this();
     const QStringList arguments{u"log"_s, u"-1"_s, u"--format=%B"_s};
-    const QSet<int> success{0};
     const quint64 generation = ++m_amendMessageGeneration;
     QString output;
     try {
-        output = co_await git().run(arguments, std::nullopt, success);
+        output = co_await git().run(arguments, std::nullopt, ExitCodes::onlyZero);
     } catch (const GitError&) {
         co_return;
     }
