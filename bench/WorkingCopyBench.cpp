@@ -39,7 +39,7 @@ constexpr int generatedFiles = 20000;
 constexpr int changedFiles = 10000;
 constexpr int loadRounds = 15;
 constexpr int stageRounds = 11;
-constexpr int watchedAddRounds = 15;
+constexpr int watchedAddRounds = 25;
 
 bool makeRepository(const QString& path, int files) {
     if (!git(path,
