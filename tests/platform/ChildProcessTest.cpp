@@ -52,6 +52,23 @@ QString statusField(const QString& status, const QString& name) {
     return {};
 }
 
+// Starts a shell that traps SIGTERM, like a gh that does (the ignored signal also reaches the sleep
+// it starts). It loops only while the folder exists, so it cannot outlive the test. True once the
+// trap is set.
+bool startStubbornChild(ChildProcess& child, const QTemporaryDir& folder) {
+    ChildProcess::Options options;
+    options.executable = QStringLiteral("/bin/sh");
+    options.arguments = {
+        QStringLiteral("-c"),
+        QStringLiteral("trap '' TERM; echo started; while [ -d \"$0\" ]; do sleep 0.05; done"),
+        folder.path()};
+    options.environment = currentEnvironment();
+    if (child.start(options))
+        return false;
+    char line[8] = {};
+    return ::read(child.output().get(), line, sizeof line) > 0;
+}
+
 } // namespace
 
 TEST(ChildProcess, ChildStartsWithDefaultSignalsInASessionOfItsOwn) {
@@ -96,21 +113,10 @@ TEST(ChildProcess, ArgumentsReachTheChildVerbatim) {
 }
 
 TEST(ChildProcess, AChildThatIgnoresTerminationIsKilledAfterTheGraceAndReaped) {
-    // Like a gh that traps SIGTERM; the ignored signal also reaches the sleep it starts. It loops
-    // only while its folder exists, so it cannot outlive the test.
     QTemporaryDir folder(TestEnvironment::scratchRoot() + QStringLiteral("/stubborn-XXXXXX"));
     ChildProcess child;
-    ChildProcess::Options options;
-    options.executable = QStringLiteral("/bin/sh");
-    options.arguments = {
-        QStringLiteral("-c"),
-        QStringLiteral("trap '' TERM; echo started; while [ -d \"$0\" ]; do sleep 0.05; done"),
-        folder.path()};
-    options.environment = currentEnvironment();
-    ASSERT_EQ(child.start(options), std::nullopt);
+    ASSERT_TRUE(startStubbornChild(child, folder));
     const pid_t pid = child.pid();
-    char line[8] = {};
-    ASSERT_GT(::read(child.output().get(), line, sizeof line), 0); // the trap is set
 
     // The reader of a run: output to its end, then the exit.
     std::atomic<bool> reaped = false;
@@ -142,16 +148,7 @@ TEST(ChildProcess, AChildThatIgnoresTerminationIsKilledAfterTheGraceAndReaped) {
 TEST(ChildProcess, AwaitingTerminationsLastsUntilAStubbornChildIsKilled) {
     QTemporaryDir folder(TestEnvironment::scratchRoot() + QStringLiteral("/stubborn-XXXXXX"));
     ChildProcess child;
-    ChildProcess::Options options;
-    options.executable = QStringLiteral("/bin/sh");
-    options.arguments = {
-        QStringLiteral("-c"),
-        QStringLiteral("trap '' TERM; echo started; while [ -d \"$0\" ]; do sleep 0.05; done"),
-        folder.path()};
-    options.environment = currentEnvironment();
-    ASSERT_EQ(child.start(options), std::nullopt);
-    char line[8] = {};
-    ASSERT_GT(::read(child.output().get(), line, sizeof line), 0);
+    ASSERT_TRUE(startStubbornChild(child, folder));
 
     child.terminate();
     // What the program does last: nobody reads or reaps any more, it only waits for the kills.
