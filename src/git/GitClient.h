@@ -2,6 +2,7 @@
 
 #include "git/GitTypes.h"
 #include "git/ProcessRunner.h"
+#include "git/RefFilesState.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -64,23 +65,37 @@ public:
     // Records are parsed and laid out while git still writes; once the first screen of rows is
     // ready, `preview` (when given) receives them, on the reading thread, ahead of the result.
     // Cancelling the token ends the git child and drops what was read; the load then throws
-    // GitError(cancelledRunMessage()).
+    // GitError(cancelledRunMessage()). With `after` given, git starts once it has finished.
     QCoro::Task<History> loadHistory(QStringList arguments, int limit,
                                      std::shared_ptr<CancellationToken> cancellation = {},
-                                     HistoryPreview preview = {}) const;
+                                     HistoryPreview preview = {}, QFuture<void> after = {}) const;
+
+    // The git folders as `git rev-parse` names them (RefFilesState::revParseArguments) and their
+    // ref files as they are now. Blocking: never call it on the main thread. Empty folders and an
+    // invalid state when git fails.
+    struct RefFilesNote {
+        QString gitFolders;
+        RefFilesState refFiles;
+    };
+    RefFilesNote noteRefFiles(const std::shared_ptr<CancellationToken>& cancellation = nullptr) const;
 
     // A history load started before anyone asks for it (at launch, for the repository about to
-    // be reopened), so git runs while the program builds its window. The first load of the same
-    // folder with the same arguments and limit adopts it; nobody else sees it.
+    // be reopened), so git runs while the program builds its window. It notes the repository's
+    // ref files before git reads them. The first load of the same folder with the same arguments
+    // and limit takes it; nobody else sees it.
     static void startHistoryAhead(const QString& directory, const QStringList& arguments, int limit);
     struct StartedHistory {
         QFuture<History> result;
         std::shared_ptr<CancellationToken> cancellation; // ends its git child
+        // The ref files as the load started, ready before git reads the refs; invalid when the
+        // folder was no repository then.
+        QFuture<RefFilesState> refFiles;
+        // Hands its first rows to `preview` (at once when they came already).
+        std::function<void(HistoryPreview)> showPreview;
     };
-    // The load started ahead for this client's folder with these arguments, handed out once; its
-    // first rows go to `preview` (at once when they came already).
-    std::optional<StartedHistory> takeHistoryStartedAhead(const QStringList& arguments, int limit,
-                                                          HistoryPreview preview) const;
+    // The load started ahead for this client's folder with these arguments, handed out once. The
+    // taker adopts it or ends it through its token.
+    std::optional<StartedHistory> takeHistoryStartedAhead(const QStringList& arguments, int limit) const;
     // Ends and forgets a load started ahead that no load adopted.
     static void dropHistoryStartedAhead();
 

@@ -4,6 +4,7 @@
 #include "git/GitParser.h"
 #include "platform/CancellationToken.h"
 
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <mutex>
@@ -101,7 +102,9 @@ private:
 // and what it read is freed right there.
 GitClient::History runAndBuildHistory(const QStringList& fullArguments, int limit,
                                       const std::shared_ptr<CancellationToken>& cancellation,
-                                      const GitClient::HistoryPreview& preview) {
+                                      const GitClient::HistoryPreview& preview, QFuture<void> after) {
+    if (after.isValid())
+        after.waitForFinished();
     HistoryReader reader(limit, preview);
     const OutputConsumer consume = [&reader](QByteArrayView bytes) { reader.read(bytes); };
     runProcessStreaming(GitClient::executable(), fullArguments, std::nullopt, std::nullopt,
@@ -145,7 +148,6 @@ struct LoadAhead {
     QStringList fullArguments;
     int limit = 0;
     GitClient::StartedHistory started;
-    std::shared_ptr<PreviewRelay> relay;
 };
 
 std::mutex aheadMutex;
@@ -156,32 +158,57 @@ std::optional<LoadAhead>& loadAhead() {
 
 } // namespace
 
+GitClient::RefFilesNote
+GitClient::noteRefFiles(const std::shared_ptr<CancellationToken>& cancellation) const {
+    RefFilesNote note;
+    try {
+        const std::shared_ptr<CancellationToken> run = linkedCancellation(m_lifetime, cancellation);
+        const QByteArray output =
+            runProcess(executable(), fullArguments(RefFilesState::revParseArguments()), std::nullopt,
+                       std::nullopt, environmentOverrides(), {0}, removedVariables(), run.get());
+        note.gitFolders = QString::fromUtf8(output);
+    } catch (...) {
+        return note;
+    }
+    note.refFiles = RefFilesState::read(m_directory, note.gitFolders);
+    return note;
+}
+
 void GitClient::startHistoryAhead(const QString& directory, const QStringList& arguments, int limit) {
     dropHistoryStartedAhead();
+    const GitClient client(directory);
     LoadAhead load;
-    load.fullArguments = GitClient(directory).fullArguments(arguments);
+    load.fullArguments = client.fullArguments(arguments);
     load.limit = std::max(limit, 0);
-    load.relay = std::make_shared<PreviewRelay>();
     load.started.cancellation = std::make_shared<CancellationToken>();
-    const HistoryPreview relay = [relay = load.relay](History first) { relay->deliver(std::move(first)); };
-    load.started.result = QtConcurrent::run(blockingPool(), runAndBuildHistory, load.fullArguments,
-                                            load.limit, load.started.cancellation, relay);
+    const auto relay = std::make_shared<PreviewRelay>();
+    load.started.showPreview = [relay](HistoryPreview preview) { relay->connect(std::move(preview)); };
+    const HistoryPreview toRelay = [relay](History first) { relay->deliver(std::move(first)); };
+    const auto refFiles = std::make_shared<QPromise<RefFilesState>>();
+    refFiles->start();
+    load.started.refFiles = refFiles->future();
+    load.started.result =
+        QtConcurrent::run(blockingPool(), [client, fullArguments = load.fullArguments, limit = load.limit,
+                                           cancellation = load.started.cancellation, toRelay, refFiles] {
+            // Noted before git log reads the refs, so that whoever adopts the load can tell
+            // whether the repository it finds is the one the load read.
+            // Found without git where it can be, which is quicker than starting one.
+            RefFilesState found = RefFilesState::readWorkTree(client.directory());
+            refFiles->addResult(found.isValid() ? found : client.noteRefFiles(cancellation).refFiles);
+            refFiles->finish();
+            return runAndBuildHistory(fullArguments, limit, cancellation, toRelay, QFuture<void>());
+        });
     const std::lock_guard lock(aheadMutex);
     loadAhead() = std::move(load);
 }
 
-std::optional<GitClient::StartedHistory>
-GitClient::takeHistoryStartedAhead(const QStringList& arguments, int limit, HistoryPreview preview) const {
-    std::optional<LoadAhead> taken;
-    {
-        const std::lock_guard lock(aheadMutex);
-        std::optional<LoadAhead>& load = loadAhead();
-        if (!load || load->limit != std::max(limit, 0) || load->fullArguments != fullArguments(arguments))
-            return std::nullopt;
-        taken = std::exchange(load, std::nullopt);
-    }
-    taken->relay->connect(std::move(preview));
-    return taken->started;
+std::optional<GitClient::StartedHistory> GitClient::takeHistoryStartedAhead(const QStringList& arguments,
+                                                                            int limit) const {
+    const std::lock_guard lock(aheadMutex);
+    std::optional<LoadAhead>& load = loadAhead();
+    if (!load || load->limit != std::max(limit, 0) || load->fullArguments != fullArguments(arguments))
+        return std::nullopt;
+    return std::exchange(load, std::nullopt)->started;
 }
 
 void GitClient::dropHistoryStartedAhead() {
@@ -196,13 +223,13 @@ void GitClient::dropHistoryStartedAhead() {
 
 QCoro::Task<GitClient::History> GitClient::loadHistory(QStringList arguments, int limit,
                                                        std::shared_ptr<CancellationToken> cancellation,
-                                                       HistoryPreview preview) const {
+                                                       HistoryPreview preview, QFuture<void> after) const {
     // Held by the frame: the caller's client need not outlive the load.
     const GitClient client = *this;
     limit = std::max(limit, 0);
     // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
-    auto future =
-        QtConcurrent::run(blockingPool(), runAndBuildHistory, client.fullArguments(arguments), limit,
-                          linkedCancellation(client.m_lifetime, cancellation), std::move(preview));
+    auto future = QtConcurrent::run(blockingPool(), runAndBuildHistory, client.fullArguments(arguments),
+                                    limit, linkedCancellation(client.m_lifetime, cancellation),
+                                    std::move(preview), std::move(after));
     co_return co_await future;
 }

@@ -144,9 +144,14 @@ QCoro::Task<> AppState::openRepository(QString folder) {
                                      : RepositoryModel::create(root);
     if (m_repository)
         m_repository->retire();
-    // The four loads ask git side by side, and before the window is built for the model, so the
-    // history's git runs while the window is made. Each assigns its result when it ends, which
-    // is after the window has switched to the model.
+    // The watch is set up beside the four loads, which ask git side by side, and before the
+    // window is built for the model, so the history's git runs while the window is made. Begun
+    // first, the watch's setup notes the ref files before the loads read them and compares them
+    // once the watch is up, and the working copy is read once it is: a change made meanwhile
+    // still shows. Each load first waits for git started here (the one started at launch, for
+    // the note it is compared with), so each assigns its result after the window has switched
+    // to the model.
+    QCoro::Task<> watching = model->startWatching();
     QCoro::Task<> history = model->loadHistory();
     QCoro::Task<> refs = model->loadRefs();
     QCoro::Task<> workingCopy = model->loadWorkingCopy();
@@ -164,10 +169,8 @@ QCoro::Task<> AppState::openRepository(QString folder) {
     co_await refs;
     co_await workingCopy;
     co_await stashes;
-    // A later open may have replaced this model meanwhile; a replaced model is never watched.
-    if (!guard || m_repository != model)
-        co_return;
-    co_await model->startWatching();
+    // A later open that replaces this model, or the state's end, retires it and stops its watch.
+    co_await watching;
 }
 
 void AppState::startRestoringAhead() {

@@ -353,7 +353,10 @@ public:
 
     // --- file watching and auto-refresh ---
     // Finds the folders to watch and starts the watcher; silently does nothing when that fails
-    // or when the model watches already.
+    // or when the model watches already. Nothing changed before the watch is up goes unseen by
+    // the loads begun meanwhile: it first notes how the ref files stand (see RefFilesState),
+    // which the loads of refs, history and stashes wait for, and compares them again once the
+    // watch is up, a difference reloading those; a working-copy load waits for the watch.
     QCoro::Task<> startWatching();
     // Stops and releases the watcher, cancels the scheduled refresh and clears pending changes.
     void stopWatching();
@@ -528,6 +531,9 @@ private:
     qint64 m_workingCopyRevision = 0;
 
     std::unique_ptr<FileWatcher> m_fileWatcher;
+    // Of the watch's setup: the ref files as it began, and the watch being up (or not to be).
+    QFuture<GitClient::RefFilesNote> m_watchNote;
+    QFuture<void> m_watchIsUp;
     RepositoryChanges m_pendingChanges;
     std::shared_ptr<RefreshTask> m_refreshTask;
     QTimer m_refreshTimer;

@@ -40,6 +40,9 @@ private:
 
 QCoro::Task<> RepositoryModel::loadRefs() {
     auto self = shared_from_this();
+    // Read only once the watch's setup has noted the ref files (see startWatching).
+    if (const QFuture<void> noted(m_watchNote); noted.isValid() && !noted.isFinished())
+        co_await noted;
     std::optional<GitParser::Refs> refs;
     try {
         const QStringList gitArguments{
@@ -107,6 +110,14 @@ QCoro::Task<> RepositoryModel::loadHistory() {
         return historyArguments(selection, m_historyLimit, withHead);
     };
 
+    // The launch may have started this very load already: this load adopts it or ends it.
+    std::optional<GitClient::StartedHistory> ahead =
+        m_git.takeHistoryStartedAhead(arguments(true), m_historyLimit);
+    const auto endUnadopted = qScopeGuard([&ahead] {
+        if (ahead)
+            ahead->cancellation->cancel();
+    });
+
     const quint64 generation = ++m_historyGeneration;
     // A load that this one replaces ends its git child now and frees what it read, so quick
     // steps through many refs never pile up git processes or their output.
@@ -129,6 +140,27 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     }
     LoadEnd loadEnd;
     m_historyLoadEnded = loadEnd.future();
+
+    // The load started ahead read this repository, and nothing has changed since, only when the
+    // ref files it noted as it began are those this model noted before its loads.
+    if (ahead) {
+        const QFuture<void> aheadNoted(ahead->refFiles);
+        co_await aheadNoted;
+        if (generation != m_historyGeneration)
+            co_return;
+        const QFuture<void> noted(m_watchNote);
+        if (noted.isValid())
+            co_await noted;
+        if (generation != m_historyGeneration)
+            co_return;
+        const bool readThisRepository =
+            m_watchNote.isValid() && m_watchNote.resultCount() > 0 && ahead->refFiles.resultCount() > 0 &&
+            ahead->refFiles.result().isUnchangedFrom(m_watchNote.result().refFiles);
+        if (!readThisRepository) {
+            ahead->cancellation->cancel();
+            ahead.reset();
+        }
+    }
 
     // Into empty lists, the first rows show as soon as they are read; a reload over a shown
     // history waits for the whole, so the list never shrinks meanwhile.
@@ -161,13 +193,16 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     QString error;
     try {
         const QStringList logArguments = arguments(true);
-        // The launch may have started this very load already.
-        if (auto started = m_git.takeHistoryStartedAhead(logArguments, m_historyLimit, preview)) {
-            m_historyCancellation = started->cancellation;
-            const QFuture<GitClient::History> result = started->result;
+        if (ahead) {
+            const GitClient::StartedHistory adopted = *std::exchange(ahead, std::nullopt);
+            adopted.showPreview(preview);
+            m_historyCancellation = adopted.cancellation;
+            const QFuture<GitClient::History> result = adopted.result;
             history = co_await result;
         } else {
-            history = co_await m_git.loadHistory(logArguments, m_historyLimit, cancellation, preview);
+            // Git reads the refs only once the watch's setup has noted them.
+            const QFuture<void> noted(m_watchNote);
+            history = co_await m_git.loadHistory(logArguments, m_historyLimit, cancellation, preview, noted);
         }
     } catch (const std::exception& e) {
         error = errorText(e);
@@ -234,6 +269,10 @@ QCoro::Task<> RepositoryModel::loadWorkingCopy() {
     m_workingCopyLoadEnded = ended.future();
     m_workingCopyLoadIsCurrent = true;
     const auto finish = qScopeGuard([&ended] { ended.finish(); });
+    // Nothing in the work tree, the index or the state files is noted: read them once the
+    // watch is up, so that a change after the read is seen by the watch.
+    if (const QFuture<void> watching = m_watchIsUp; watching.isValid() && !watching.isFinished())
+        co_await watching;
     const quint64 generation = ++m_workingCopyGeneration;
     QList<WorkingCopyItem> items;
     try {
@@ -343,6 +382,8 @@ QCoro::Task<> RepositoryModel::loadOperationState() {
 
 QCoro::Task<> RepositoryModel::loadStashes() {
     auto self = shared_from_this();
+    if (const QFuture<void> noted(m_watchNote); noted.isValid() && !noted.isFinished())
+        co_await noted;
     const quint64 generation = ++m_stashGeneration;
     QList<Stash> stashes;
     try {

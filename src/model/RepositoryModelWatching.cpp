@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPromise>
+#include <QScopeGuard>
+#include <QtConcurrent>
 #include <climits>
 #include <cstdlib>
 #include <limits>
@@ -104,19 +107,23 @@ bool RepositoryModel::isWorkTreeFolder(const QString& path, const QString& workT
 
 QCoro::Task<> RepositoryModel::startWatching() {
     auto self = shared_from_this();
-    if (m_fileWatcher || m_isRetired)
+    const bool settingUp = m_watchIsUp.isValid() && !m_watchIsUp.isFinished();
+    if (m_fileWatcher || m_isRetired || settingUp)
         co_return;
-    QString output;
-    try {
-        const QStringList gitArguments{u"rev-parse"_s, u"--absolute-git-dir"_s, u"--git-common-dir"_s};
-        output = co_await m_git.run(gitArguments, std::nullopt, ExitCodes::onlyZero);
-    } catch (...) {
-        co_return;
-    }
+    // Finished however the setup ends, so no load waits for a watch that never comes.
+    QPromise<void> up;
+    up.start();
+    m_watchIsUp = up.future();
+    const auto finish = qScopeGuard([&up] { up.finish(); });
+
+    // Off the main thread at once, so that loads begun beside this one read soon after.
+    m_watchNote = QtConcurrent::run(blockingPool(), [git = m_git] { return git.noteRefFiles(); });
+    const QFuture<GitClient::RefFilesNote> noting = m_watchNote;
+    const GitClient::RefFilesNote note = co_await noting;
     // Replaced while git ran, or a second call got here first.
     if (m_fileWatcher || m_isRetired)
         co_return;
-    const WatchPlan plan = watchPlan(m_url, output);
+    const WatchPlan plan = watchPlan(m_url, note.gitFolders);
     if (plan.workTree.isEmpty())
         co_return;
     m_watchedWorkTree = plan.workTree;
@@ -192,6 +199,16 @@ QCoro::Task<> RepositoryModel::startWatching() {
     // The watches are set up on the stream's thread; the window stays responsive meanwhile.
     const QFuture<void> ready = m_fileWatcher->ready();
     co_await ready;
+    up.finish();
+
+    // What changed after the note and before the watch was up, the watch did not see, and loads
+    // that read refs after the note may have missed.
+    auto rereading = QtConcurrent::run(blockingPool(), RefFilesState::read, m_url, note.gitFolders);
+    const RefFilesState now = co_await rereading;
+    if (!m_fileWatcher || m_isRetired)
+        co_return;
+    if (!now.isUnchangedFrom(note.refFiles))
+        handleFileEvents(RepositoryChanges(RepositoryChanges::Refs | RepositoryChanges::Stashes));
 }
 
 QCoro::Task<> RepositoryModel::refreshIgnoredFolders() {

@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(GitClient, PassesTheFolderWholeAfterTheFixedPrefix) {
@@ -86,4 +87,63 @@ TEST(GitClient, ChildEnvironmentHasTheOverridesAndNoRepositoryVariables) {
                      line.startsWith(QStringLiteral("GIT_INDEX_FILE=")))
             << line.toStdString();
     }
+}
+
+TEST(GitClient, TheRefFilesStateChangesWithEveryRefChangeAndOnlyThen) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    repo.git({QStringLiteral("branch"), QStringLiteral("other")});
+    const auto git = [&](const QStringList& arguments) {
+        return [&repo, arguments] { repo.git(arguments); };
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"a commit", [&] { repo.commitFile(QStringLiteral("a.txt"), "b\n", QStringLiteral("second")); }},
+        {"a new branch", git({QStringLiteral("branch"), QStringLiteral("topic")})},
+        {"a checkout", git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("other")})},
+        {"a tag", git({QStringLiteral("tag"), QStringLiteral("v1")})},
+        {"refs packed", git({QStringLiteral("pack-refs"), QStringLiteral("--all")})},
+        {"a stash",
+         [&] {
+             repo.write(QStringLiteral("a.txt"), "s\n");
+             repo.git({QStringLiteral("stash"), QStringLiteral("-q")});
+             repo.write(QStringLiteral("a.txt"), "t\n");
+             repo.git({QStringLiteral("stash"), QStringLiteral("-q")});
+         }},
+        {"an older stash dropped", git({QStringLiteral("stash"), QStringLiteral("drop"), QStringLiteral("-q"),
+                                        QStringLiteral("stash@{1}")})},
+    };
+    const GitClient client(repo.path());
+    RefFilesState before = client.noteRefFiles().refFiles;
+    ASSERT_TRUE(before.isValid());
+    EXPECT_TRUE(client.noteRefFiles().refFiles.isUnchangedFrom(before));
+    // Found without git, the same.
+    EXPECT_TRUE(RefFilesState::readWorkTree(repo.path()).isUnchangedFrom(before));
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        const RefFilesState after = client.noteRefFiles().refFiles;
+        EXPECT_FALSE(after.isUnchangedFrom(before));
+        // Reading the history, the refs and the status changes nothing.
+        await(client.run({QStringLiteral("log"), QStringLiteral("--all"), QStringLiteral("--decorate")}));
+        await(client.run({QStringLiteral("status"), QStringLiteral("--porcelain")}));
+        EXPECT_TRUE(client.noteRefFiles().refFiles.isUnchangedFrom(after));
+        before = after;
+    }
+
+    // A linked work tree keeps its own HEAD and shares the refs: found without git, the same.
+    const QString linked = TestEnvironment::scratchRoot() + QStringLiteral("/linked-work-tree");
+    repo.git({QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), linked,
+              QStringLiteral("topic")});
+    const RefFilesState linkedState = GitClient(linked).noteRefFiles().refFiles;
+    ASSERT_TRUE(linkedState.isValid());
+    EXPECT_TRUE(RefFilesState::readWorkTree(linked).isUnchangedFrom(linkedState));
+    EXPECT_FALSE(linkedState.isUnchangedFrom(client.noteRefFiles().refFiles)); // another git folder
+    repo.git({QStringLiteral("worktree"), QStringLiteral("remove"), QStringLiteral("--force"), linked});
+
+    // Outside a repository there is nothing to compare.
+    EXPECT_FALSE(GitClient(TestEnvironment::scratchRoot()).noteRefFiles().refFiles.isValid());
+    EXPECT_FALSE(RefFilesState::readWorkTree(TestEnvironment::scratchRoot()).isValid());
 }

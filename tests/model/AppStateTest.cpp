@@ -7,11 +7,14 @@
 #include "support/Await.h"
 #include "support/FakeGh.h"
 #include "support/GTestQt.h"
+#include "support/HeldRead.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -371,6 +374,79 @@ TEST_F(AppStateTest, RestoringAdoptsTheHistoryLoadStartedAheadOfTheWindow) {
         await(opening.restoreLastRepository());
         EXPECT_EQ(opening.repository()->commits().first().subject, QStringLiteral("other"));
     }
+}
+
+TEST_F(AppStateTest, RestoringTakesTheLaunchLoadOnlyWhenItReadTheRepositoryAsItIsNow) {
+    QTemporaryDir scratch(TestEnvironment::scratchRoot() + QStringLiteral("/restore-XXXXXX"));
+    const auto makeRepository = [&](const QString& folder, const QString& subject) {
+        runGit(scratch.path(), {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                                QStringLiteral("main"), folder});
+        runGit(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                        QStringLiteral("-m"), subject});
+    };
+    // Made after the launch's git log has read the refs, before the restore.
+    const std::function<void(const QString&)> replaceTheRepository = [&](const QString& folder) {
+        ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral("-moved")));
+        makeRepository(folder, QStringLiteral("replacement"));
+    };
+    const std::function<void(const QString&)> commit = [&](const QString& folder) {
+        runGit(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                        QStringLiteral("-m"), QStringLiteral("newer")});
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> change;
+        QStringList subjects;
+    } cases[] = {{"another-repository", replaceTheRepository, {QStringLiteral("replacement")}},
+                 {"a-commit", commit, {QStringLiteral("newer"), QStringLiteral("old")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = scratch.filePath(QString::fromLatin1(c.name));
+        makeRepository(folder, QStringLiteral("old"));
+        storeValue(AppState::lastRepositoryKey, QDir(folder).canonicalPath());
+        GitTrace trace;
+        HeldRead log(folder, QStringLiteral(".mailmap"));
+        ASSERT_TRUE(log.isMade());
+        AppState::startRestoringAhead();
+        ASSERT_TRUE(log.waitUntilHeld());
+        c.change(folder);
+        AppState restoring{std::optional<GitHubCLI>()};
+        QCoro::Task<> restore = restoring.restoreLastRepository();
+        log.release();
+        await(std::move(restore));
+        ASSERT_NE(restoring.repository(), nullptr);
+        QStringList subjects;
+        for (const Commit& commit : restoring.repository()->commits())
+            subjects << commit.subject;
+        EXPECT_EQ(subjects, c.subjects);
+        EXPECT_EQ(trace.count(QStringLiteral("log")), 2); // the launch's, then the restore's own
+    }
+}
+
+TEST_F(AppStateTest, ACommitMadeWhileTheOpeningLoadsShowsWithoutAnotherChange) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+    // The history's git log waits once it has read the refs, and the watch's setup waits at the
+    // ignore rules: a commit made now comes before the watch can see anything.
+    HeldRead log(repo.path(), QStringLiteral(".mailmap"));
+    HeldRead rules(repo.path(), QStringLiteral(".gitignore"));
+    ASSERT_TRUE(log.isMade() && rules.isMade());
+    QCoro::Task<> opening = state.openRepository(repo.path());
+    ASSERT_TRUE(log.waitUntilHeld());
+    const QString tree = repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^{tree}")}).trimmed();
+    const QString second = repo.git({QStringLiteral("commit-tree"), tree, QStringLiteral("-p"),
+                                     QStringLiteral("HEAD"), QStringLiteral("-m"), QStringLiteral("second")})
+                               .trimmed();
+    repo.git({QStringLiteral("update-ref"), QStringLiteral("refs/heads/main"), second});
+    log.release();
+    rules.release();
+    await(std::move(opening));
+    const auto model = state.repository();
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->fileWatcher(), nullptr);
+    EXPECT_TRUE(
+        waitUntil([&] { return !model->commits().isEmpty() && model->commits().first().hash == second; }));
+    EXPECT_EQ(model->localBranches().first().ref.name, QStringLiteral("main"));
 }
 
 TEST_F(AppStateTest, ChoosingWorkingCopyWhileOpeningRunsOneStatus) {

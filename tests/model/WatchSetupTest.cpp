@@ -3,6 +3,7 @@
 #include "platform/FileEventStream.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
+#include "support/HeldRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,4 +159,27 @@ TEST(WatchSetup, TheObjectStoreIsLeftUnwatchedWhileRefsAndTheIndexAreSeen) {
         }));
         model->stopWatching();
     }
+}
+
+TEST(WatchSetup, AWorkingCopyLoadBegunWhileTheWatchIsSetUpReadsOnceItIsUp) {
+    TempRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("first"));
+    const auto model = makeModel(repo);
+    // The setup asks git which folders it ignores, which opens the rules: held there, the watch
+    // is not up.
+    HeldRead rules(repo.path(), QStringLiteral(".gitignore"));
+    ASSERT_TRUE(rules.isMade());
+    GitTrace trace;
+    QCoro::Task<> watching = model->startWatching();
+    QCoro::Task<> loading = model->loadWorkingCopy();
+    ASSERT_TRUE(waitUntil([&] { return trace.count(QStringLiteral("ls-files")) == 1; }));
+    // Before the watch is up, so only a status read after it sees this.
+    repo.write(QStringLiteral("a.txt"), "edited\n");
+    spinFor(300);
+    EXPECT_EQ(trace.count(QStringLiteral("status")), 0);
+    rules.release();
+    await(std::move(loading));
+    await(std::move(watching));
+    ASSERT_NE(model->fileWatcher(), nullptr);
+    EXPECT_TRUE(hasPath(*model, QStringLiteral("a.txt")));
 }
