@@ -55,7 +55,7 @@ RepositoryModel::~RepositoryModel() {
 
 void RepositoryModel::retire() {
     stopWatching();
-    m_retired = true;
+    m_isRetired = true;
     // A change the user asked for runs to its end first: git stopped halfway through a checkout or
     // a merge leaves the work tree half written. Its last operation's work ends the rest.
     if (m_operationsWorking == 0)

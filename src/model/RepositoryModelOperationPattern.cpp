@@ -39,7 +39,7 @@ QCoro::Task<bool> RepositoryModel::performOperation(std::optional<QString> activ
     }
     if (indexTurn)
         indexTurn->finish();
-    if (--m_operationsWorking == 0 && m_retired)
+    if (--m_operationsWorking == 0 && m_isRetired)
         endChildren();
     if (!succeeded)
         setOperationError(error);

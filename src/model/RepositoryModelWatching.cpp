@@ -108,7 +108,7 @@ bool RepositoryModel::isWorkTreeFolder(const QString& path, const QString& workT
 QCoro::Task<> RepositoryModel::startWatching() {
     auto self = shared_from_this();
     const bool settingUp = m_watchIsUp.isValid() && !m_watchIsUp.isFinished();
-    if (m_fileWatcher || m_isRetired || settingUp)
+    if (m_fileWatcher || m_hasStoppedWatching || settingUp)
         co_return;
     // Finished however the setup ends, so no load waits for a watch that never comes.
     QPromise<void> up;
@@ -121,7 +121,7 @@ QCoro::Task<> RepositoryModel::startWatching() {
     const QFuture<GitClient::RefFilesNote> noting = m_watchNote;
     const GitClient::RefFilesNote note = co_await noting;
     // Replaced while git ran, or a second call got here first.
-    if (m_fileWatcher || m_isRetired)
+    if (m_fileWatcher || m_hasStoppedWatching)
         co_return;
     const WatchPlan plan = watchPlan(m_url, note.gitFolders);
     if (plan.workTree.isEmpty())
@@ -130,7 +130,7 @@ QCoro::Task<> RepositoryModel::startWatching() {
     m_isQueryingIgnoredFolders = true;
     const QSet<QString> ignored = co_await ignoredFolders(m_git, plan.workTree);
     m_isQueryingIgnoredFolders = false;
-    if (m_fileWatcher || m_isRetired)
+    if (m_fileWatcher || m_hasStoppedWatching)
         co_return;
 
     std::weak_ptr<RepositoryModel> weakModel = self;
@@ -205,7 +205,7 @@ QCoro::Task<> RepositoryModel::startWatching() {
     // that read refs after the note may have missed.
     auto rereading = QtConcurrent::run(blockingPool(), RefFilesState::read, m_url, note.gitFolders);
     const RefFilesState now = co_await rereading;
-    if (!m_fileWatcher || m_isRetired)
+    if (!m_fileWatcher || m_hasStoppedWatching)
         co_return;
     if (!now.isUnchangedFrom(note.refFiles))
         handleFileEvents(RepositoryChanges(RepositoryChanges::Refs | RepositoryChanges::Stashes));
@@ -230,7 +230,7 @@ QCoro::Task<> RepositoryModel::refreshIgnoredFolders() {
 }
 
 void RepositoryModel::stopWatching() {
-    m_isRetired = true;
+    m_hasStoppedWatching = true;
     m_fileWatcher.reset();
     cancelRefresh();
     m_pendingChanges = {};
