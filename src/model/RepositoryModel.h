@@ -540,7 +540,7 @@ private:
     qint64 m_runningOperations = 0;
     // Operations whose git work has not ended yet; retire() leaves their children be.
     int m_operationsWorking = 0;
-    bool m_isRetired = false; // retire() was called: the last operation's work ends the children
+    bool m_isRetired = false;          // retire() was called: the last operation's work ends the children
     bool m_hasStoppedWatching = false; // never watches again
     bool m_hasReportedWatchLimit = false;
     QString m_watchedWorkTree;
