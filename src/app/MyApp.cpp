@@ -235,7 +235,7 @@ int runPindrel(int argc, char** argv) {
     // A child that exits early must not take the program down with it.
     std::signal(SIGPIPE, SIG_IGN);
     // Before anything else, so the history's git runs while the window is made.
-    AppState::startRestoringAhead();
+    HistoryLoadAhead loadStartedAhead = AppState::startRestoringAhead();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pindrel"));
     QApplication::setApplicationName(QStringLiteral("Pindrel"));
@@ -243,7 +243,9 @@ int runPindrel(int argc, char** argv) {
 
     int status = 0;
     {
-        MyApp app;
+        auto appState = std::make_unique<AppState>();
+        appState->setLoadStartedAhead(std::move(loadStartedAhead));
+        MyApp app(std::move(appState));
         // The help and settings windows cannot bring the main window back, so they close with it.
         QObject::connect(app.mainWindow(), &MainWindow::closed, &application, &QApplication::quit,
                          Qt::QueuedConnection);

@@ -79,26 +79,6 @@ public:
     };
     RefFilesNote noteRefFiles(const std::shared_ptr<CancellationToken>& cancellation = nullptr) const;
 
-    // A history load started before anyone asks for it (at launch, for the repository about to
-    // be reopened), so git runs while the program builds its window. It notes the repository's
-    // ref files before git reads them. The first load of the same folder with the same arguments
-    // and limit takes it; nobody else sees it.
-    static void startHistoryAhead(const QString& directory, const QStringList& arguments, int limit);
-    struct StartedHistory {
-        QFuture<History> result;
-        std::shared_ptr<CancellationToken> cancellation; // ends its git child
-        // The ref files as the load started, ready before git reads the refs; invalid when the
-        // folder was no repository then.
-        QFuture<RefFilesState> refFiles;
-        // Hands its first rows to `preview` (at once when they came already).
-        std::function<void(HistoryPreview)> showPreview;
-    };
-    // The load started ahead for this client's folder with these arguments, handed out once. The
-    // taker adopts it or ends it through its token.
-    std::optional<StartedHistory> takeHistoryStartedAhead(const QStringList& arguments, int limit) const;
-    // Ends and forgets a load started ahead that no load adopted.
-    static void dropHistoryStartedAhead();
-
     struct FileTree {
         QList<TreeNode> nodes;
         QSet<QString> paths; // the files, submodules not among them

@@ -118,6 +118,9 @@ void AppState::setHasLoadedRecentRepositories(bool value) {
 
 QCoro::Task<> AppState::openRepository(QString folder) {
     QPointer<AppState> guard(this);
+    // The load started at launch goes with the first opening, whichever it is: it ends with this
+    // frame unless the model opened here adopts it.
+    HistoryLoadAhead loadStartedAhead = std::exchange(m_loadStartedAhead, {});
     QString output;
     std::optional<QString> failure;
     try {
@@ -131,7 +134,6 @@ QCoro::Task<> AppState::openRepository(QString folder) {
         co_return;
 
     if (failure) {
-        GitClient::dropHistoryStartedAhead();
         forgetRecentRepository(folder);
         setErrorMessage(u"“"_s + lastPathComponent(folder) + u"” doesn’t appear to be a Git repository."_s +
                         u"\n\n"_s + *failure);
@@ -142,6 +144,7 @@ QCoro::Task<> AppState::openRepository(QString folder) {
     const std::shared_ptr<RepositoryModel> model =
         m_repositoryGitHubExecutable ? RepositoryModel::create(root, *m_repositoryGitHubExecutable)
                                      : RepositoryModel::create(root);
+    model->offerHistoryLoadAhead(std::move(loadStartedAhead));
     if (m_repository)
         m_repository->retire();
     // The watch is set up beside the four loads, which ask git side by side, and before the
@@ -156,8 +159,6 @@ QCoro::Task<> AppState::openRepository(QString folder) {
     QCoro::Task<> refs = model->loadRefs();
     QCoro::Task<> workingCopy = model->loadWorkingCopy();
     QCoro::Task<> stashes = model->loadStashes();
-    // The history load started at launch belongs to this model or to none.
-    GitClient::dropHistoryStartedAhead();
     setRepository(model);
     {
         QSettings store = settings();
@@ -173,23 +174,28 @@ QCoro::Task<> AppState::openRepository(QString folder) {
     co_await watching;
 }
 
-void AppState::startRestoringAhead() {
+HistoryLoadAhead AppState::startRestoringAhead() {
     const QString last = settings().value(lastRepositoryKey).toString();
     if (last.isEmpty() || !QFileInfo::exists(last))
-        return;
+        return {};
     // The last path is the work tree's root as git printed it, which is the folder the opened
     // model's loads run in; the first history load of a new model shows all refs.
-    GitClient::startHistoryAhead(
+    return HistoryLoadAhead::start(
         last,
         RepositoryModel::historyArguments(SidebarSelection::history(), RepositoryModel::defaultHistoryLimit),
         RepositoryModel::defaultHistoryLimit);
+}
+
+void AppState::setLoadStartedAhead(HistoryLoadAhead load) {
+    m_loadStartedAhead = std::move(load);
 }
 
 QCoro::Task<> AppState::restoreLastRepository() {
     loadRecentRepositories();
     const QString last = settings().value(lastRepositoryKey).toString();
     if (m_repository || last.isEmpty() || !QFileInfo::exists(last)) {
-        GitClient::dropHistoryStartedAhead();
+        // Nothing to restore: nobody will take the launch's load.
+        m_loadStartedAhead = {};
         co_return;
     }
     co_await openRepository(last);

@@ -62,11 +62,14 @@ public:
     // Opens the work tree that contains the folder: replaces the model, records it as last and
     // most recent, loads it and starts watching it. A failure goes to errorMessage.
     QCoro::Task<> openRepository(QString folder);
-    // At launch: opens the last repository when none is open and its folder still exists.
     // Starts, ahead of the window, the history load that restoring the last repository will
-    // ask for, so its git runs while the program starts. Needs no application object; a load
-    // that restoring does not adopt is ended.
-    static void startRestoringAhead();
+    // ask for, so its git runs while the program starts (none when there is no last repository).
+    // Needs no application object. The caller gives it to the state with setLoadStartedAhead().
+    static HistoryLoadAhead startRestoringAhead();
+    // The next opening takes the load along and offers it to the model it opens; a load that
+    // model does not adopt, or that no opening takes, ends.
+    void setLoadStartedAhead(HistoryLoadAhead load);
+    // At launch: opens the last repository when none is open and its folder still exists.
     QCoro::Task<> restoreLastRepository();
     // Reads the recent list on the first call only.
     void loadRecentRepositories();
@@ -100,4 +103,5 @@ private:
     bool m_hasLoadedRecentRepositories = false;
     // Set when the caller chose gh: the executable (or none) for every repository model.
     std::optional<std::optional<QString>> m_repositoryGitHubExecutable;
+    HistoryLoadAhead m_loadStartedAhead;
 };

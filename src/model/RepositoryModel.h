@@ -5,6 +5,7 @@
 #include "git/GitError.h"
 #include "git/GitHubCLI.h"
 #include "git/GitTypes.h"
+#include "git/HistoryLoadAhead.h"
 #include "github/PullRequest.h"
 #include "model/ModelTypes.h"
 
@@ -248,6 +249,10 @@ public:
     // --- loaders: never throw, report failures in their own fields ---
     QCoro::Task<> loadRefs();
     QCoro::Task<> loadHistory();
+    // A history load started before the model was made: its first history load adopts it when it
+    // is that very load and read the repository as it is now, and ends it otherwise. It ends too
+    // when the model retires first.
+    void offerHistoryLoadAhead(HistoryLoadAhead load);
     QCoro::Task<> loadWorkingCopy(); // ends with loadOperationState()
     QCoro::Task<> loadOperationState();
     QCoro::Task<> loadStashes();
@@ -556,6 +561,7 @@ private:
     // Only the newest load of a kind assigns its result.
     quint64 m_historyGeneration = 0;
     std::shared_ptr<CancellationToken> m_historyCancellation; // of the newest history load
+    HistoryLoadAhead m_historyLoadAhead;                      // offered, until the first history load
     QFuture<void> m_indexWorkEnded;          // finishes when the last file-by-file index write has ended
     QFuture<void> m_historyLoadEnded;        // finishes when the history load that runs git has ended
     QFuture<void> m_workingCopyLoadEnded;    // finishes when the newest working-copy load has ended

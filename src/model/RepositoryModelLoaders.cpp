@@ -111,12 +111,9 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     };
 
     // The launch may have started this very load already: this load adopts it or ends it.
-    std::optional<GitClient::StartedHistory> ahead =
-        m_git.takeHistoryStartedAhead(arguments(true), m_historyLimit);
-    const auto endUnadopted = qScopeGuard([&ahead] {
-        if (ahead)
-            ahead->cancellation->cancel();
-    });
+    HistoryLoadAhead ahead = std::exchange(m_historyLoadAhead, {});
+    if (!ahead.isLoadOf(m_git, arguments(true), m_historyLimit))
+        ahead = {};
 
     const quint64 generation = ++m_historyGeneration;
     // A load that this one replaces ends its git child now and frees what it read, so quick
@@ -143,8 +140,8 @@ QCoro::Task<> RepositoryModel::loadHistory() {
 
     // The load started ahead read this repository, and nothing has changed since, only when the
     // ref files it noted as it began are those this model noted before its loads.
-    if (ahead) {
-        const QFuture<void> aheadNoted(ahead->refFiles);
+    if (ahead.isStarted()) {
+        const QFuture<void> aheadNoted(ahead.refFiles());
         co_await aheadNoted;
         if (generation != m_historyGeneration)
             co_return;
@@ -154,12 +151,10 @@ QCoro::Task<> RepositoryModel::loadHistory() {
         if (generation != m_historyGeneration)
             co_return;
         const bool readThisRepository =
-            m_watchNote.isValid() && m_watchNote.resultCount() > 0 && ahead->refFiles.resultCount() > 0 &&
-            ahead->refFiles.result().isUnchangedFrom(m_watchNote.result().refFiles);
-        if (!readThisRepository) {
-            ahead->cancellation->cancel();
-            ahead.reset();
-        }
+            m_watchNote.isValid() && m_watchNote.resultCount() > 0 && ahead.refFiles().resultCount() > 0 &&
+            ahead.refFiles().result().isUnchangedFrom(m_watchNote.result().refFiles);
+        if (!readThisRepository)
+            ahead = {};
     }
 
     // Into empty lists, the first rows show as soon as they are read; a reload over a shown
@@ -193,11 +188,10 @@ QCoro::Task<> RepositoryModel::loadHistory() {
     QString error;
     try {
         const QStringList logArguments = arguments(true);
-        if (ahead) {
-            const GitClient::StartedHistory adopted = *std::exchange(ahead, std::nullopt);
-            adopted.showPreview(preview);
-            m_historyCancellation = adopted.cancellation;
-            const QFuture<GitClient::History> result = adopted.result;
+        if (ahead.isStarted()) {
+            ahead.showPreview(preview);
+            m_historyCancellation = ahead.cancellation();
+            const QFuture<GitClient::History> result = ahead.result();
             history = co_await result;
         } else {
             // Git reads the refs only once the watch's setup has noted them.
@@ -258,6 +252,13 @@ QCoro::Task<> RepositoryModel::loadHistory() {
                                                   : std::optional<QString>(m_commits.first().hash));
 
     setIsLoadingHistory(false);
+}
+
+void RepositoryModel::offerHistoryLoadAhead(HistoryLoadAhead load) {
+    // Ended with the model's children, wherever it is by then.
+    if (load.isStarted())
+        m_lifetime->addDependent(load.cancellation());
+    m_historyLoadAhead = std::move(load);
 }
 
 QCoro::Task<> RepositoryModel::loadWorkingCopy() {

@@ -2,6 +2,8 @@
 #include "git/GitClient.h"
 #include "git/GitError.h"
 #include "git/GitParser.h"
+#include "git/HistoryLoadAhead.h"
+#include "support/HeldRead.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
 #include "support/TempRepo.h"
@@ -222,6 +224,46 @@ TEST(HistoryLoadTest, ALogReadWhileGitWritesEqualsTheWholeOutputReadAtOnce) {
         for (qsizetype i = 0; i < preview->items.size(); ++i) {
             EXPECT_EQ(preview->items[i].id(), items[i].id());
             EXPECT_EQ(preview->items[i].lanes, items[i].lanes);
+        }
+    }
+}
+
+TEST(HistoryLoadTest, ALoadStartedAheadLastsAsLongAsItHasAnOwner) {
+    TempRepo repo;
+    repo.commitFile("a.txt", "a", "first");
+    const QStringList arguments = logArguments(5000);
+
+    // Handed on, it runs on: only letting go of the last owner ends it.
+    {
+        HeldRead log(repo.path(), ".mailmap");
+        ASSERT_TRUE(log.isMade());
+        HistoryLoadAhead started = HistoryLoadAhead::start(repo.path(), arguments, 5000);
+        ASSERT_TRUE(log.waitUntilHeld());
+        HistoryLoadAhead taker = std::move(started);
+        started = {};
+        EXPECT_FALSE(started.isStarted());
+        EXPECT_TRUE(taker.isLoadOf(GitClient(repo.path()), arguments, 5000));
+        EXPECT_FALSE(taker.isLoadOf(GitClient(repo.path()), arguments, 100));
+        log.release();
+        QFuture<GitClient::History> result = taker.result();
+        result.waitForFinished();
+        ASSERT_EQ(result.result().commits.size(), 1);
+        EXPECT_EQ(result.result().commits.first().subject, "first");
+    }
+    // Let go while git still reads: git ends at once and the load fails as cancelled.
+    {
+        HeldRead log(repo.path(), ".mailmap");
+        ASSERT_TRUE(log.isMade());
+        std::optional<HistoryLoadAhead> started = HistoryLoadAhead::start(repo.path(), arguments, 5000);
+        ASSERT_TRUE(log.waitUntilHeld());
+        const QFuture<GitClient::History> result = started->result();
+        started.reset();
+        ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+        try {
+            QFuture<GitClient::History>(result).waitForFinished();
+            FAIL() << "the load should have ended";
+        } catch (const GitError& error) {
+            EXPECT_EQ(error.message(), cancelledRunMessage());
         }
     }
 }

@@ -353,8 +353,9 @@ TEST_F(AppStateTest, RestoringAdoptsTheHistoryLoadStartedAheadOfTheWindow) {
     {
         // The launch's load is the restored model's history load: git log runs once.
         GitTrace trace;
-        AppState::startRestoringAhead();
+        HistoryLoadAhead ahead = AppState::startRestoringAhead();
         AppState restoring{std::optional<GitHubCLI>()};
+        restoring.setLoadStartedAhead(std::move(ahead));
         await(restoring.restoreLastRepository());
         ASSERT_NE(restoring.repository(), nullptr);
         EXPECT_EQ(restoring.repository()->commits().size(), 2);
@@ -364,8 +365,9 @@ TEST_F(AppStateTest, RestoringAdoptsTheHistoryLoadStartedAheadOfTheWindow) {
     {
         // Another repository opened first: the launch's load is not taken for it.
         GitTrace trace;
-        AppState::startRestoringAhead();
+        HistoryLoadAhead ahead = AppState::startRestoringAhead();
         AppState opening{std::optional<GitHubCLI>()};
+        opening.setLoadStartedAhead(std::move(ahead));
         await(opening.openRepository(other.path()));
         ASSERT_NE(opening.repository(), nullptr);
         ASSERT_EQ(opening.repository()->commits().size(), 1);
@@ -407,10 +409,11 @@ TEST_F(AppStateTest, RestoringTakesTheLaunchLoadOnlyWhenItReadTheRepositoryAsItI
         GitTrace trace;
         HeldRead log(folder, QStringLiteral(".mailmap"));
         ASSERT_TRUE(log.isMade());
-        AppState::startRestoringAhead();
+        HistoryLoadAhead ahead = AppState::startRestoringAhead();
         ASSERT_TRUE(log.waitUntilHeld());
         c.change(folder);
         AppState restoring{std::optional<GitHubCLI>()};
+        restoring.setLoadStartedAhead(std::move(ahead));
         QCoro::Task<> restore = restoring.restoreLastRepository();
         log.release();
         await(std::move(restore));
