@@ -21,16 +21,16 @@ HistoryLoadAhead HistoryLoadAhead::start(const QString& directory, const QString
     const auto refFiles = std::make_shared<QPromise<RefFilesState>>();
     refFiles->start();
     load.m_refFiles = refFiles->future();
-    load.m_result = QtConcurrent::run(blockingPool(), [client, fullArguments = load.m_fullArguments,
-                                                       limit = load.m_limit,
-                                                       cancellation = load.m_cancellation, toRelay, refFiles] {
-        // Noted before git log reads the refs. Found without git where it can be, which is
-        // quicker than starting one.
-        const RefFilesState found = RefFilesState::readWorkTree(client.directory());
-        refFiles->addResult(found.isValid() ? found : client.noteRefFiles(cancellation).refFiles);
-        refFiles->finish();
-        return runHistoryLog(fullArguments, limit, cancellation, toRelay, QFuture<void>());
-    });
+    load.m_result =
+        QtConcurrent::run(blockingPool(), [client, fullArguments = load.m_fullArguments, limit = load.m_limit,
+                                           cancellation = load.m_cancellation, toRelay, refFiles] {
+            // Noted before git log reads the refs. Found without git where it can be, which is
+            // quicker than starting one.
+            const RefFilesState found = RefFilesState::readWorkTree(client.directory());
+            refFiles->addResult(found.isValid() ? found : client.noteRefFiles(cancellation).refFiles);
+            refFiles->finish();
+            return runHistoryLog(fullArguments, limit, cancellation, toRelay, QFuture<void>());
+        });
     return load;
 }
 

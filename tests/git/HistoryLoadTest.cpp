@@ -3,9 +3,9 @@
 #include "git/GitError.h"
 #include "git/GitParser.h"
 #include "git/HistoryLoadAhead.h"
-#include "support/HeldRead.h"
 #include "support/Await.h"
 #include "support/GTestQt.h"
+#include "support/HeldRead.h"
 #include "support/TempRepo.h"
 
 #include <QDateTime>
