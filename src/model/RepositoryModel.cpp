@@ -63,10 +63,8 @@ void RepositoryModel::retire() {
 }
 
 void RepositoryModel::endChildren() {
+    // The history loads' runs and the launch's load end with it too.
     m_lifetime->cancel();
-    // A history load adopted from the launch runs under a token of its own.
-    if (m_historyCancellation)
-        m_historyCancellation->cancel();
 }
 
 std::shared_ptr<RepositoryModel> RepositoryModel::create(QString url) {

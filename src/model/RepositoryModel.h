@@ -467,6 +467,44 @@ private:
     // one the model shows; otherwise reloads and runs nothing.
     QCoro::Task<> finishOperation(bool continuing);
 
+    // A history load, step by step (see loadHistory). One load as it runs: the scope it reads,
+    // its place among the loads, the token that ends its git, and the launch's load when that
+    // is this very load.
+    struct HistoryLoadRun {
+        quint64 generation = 0;
+        std::optional<SidebarSelection> selection;
+        QString scopeKey;
+        std::shared_ptr<CancellationToken> cancellation;
+        HistoryLoadAhead ahead;
+        bool isRefScope() const { return selection && selection->isRef(); }
+    };
+    // What a history load read, or why it read nothing.
+    struct HistoryRead {
+        std::optional<GitClient::History> history;
+        QString error;
+    };
+    struct HistoryTurn;
+    // Counts the load as the newest, gives it its token, claims the launch's load when it is
+    // this one, and shows that the history loads.
+    HistoryLoadRun beginHistoryLoad();
+    bool isNewestHistoryLoad(const HistoryLoadRun& run) const;
+    // One load runs git at a time: waits until the one before has let go of its child and its
+    // output, then holds the turn until it is dropped. None when a newer load replaced this one
+    // meanwhile, which then starts nothing.
+    QCoro::Task<std::unique_ptr<HistoryTurn>> takeHistoryTurn(const HistoryLoadRun& run);
+    // The launch's load read this repository, and nothing has changed since, only when the ref
+    // files it noted as it began are those the watch's setup noted before this model's loads.
+    QCoro::Task<bool> launchLoadReadsTheRepositoryAsItIs(const HistoryLoadAhead& ahead);
+    // Shows the first rows of this load as they come, unless a newer load began.
+    GitClient::HistoryPreview historyPreviewReceiver(const HistoryLoadRun& run);
+    // The launch's load when the run holds it, else git log run now.
+    QCoro::Task<HistoryRead> readHistory(HistoryLoadRun& run);
+    // An unborn HEAD (no commit yet on the current branch) is an empty history, not an error:
+    // the refs alone are read again. Any other failure stands.
+    QCoro::Task<HistoryRead> readHistoryOfUnbornHead(const HistoryLoadRun& run, HistoryRead failed);
+    // Assigns what the newest load read and keeps or makes a selection among its commits.
+    void showHistory(const HistoryLoadRun& run, HistoryRead read);
+
     // Stores the three history lists, then notifies (historyItemsChanged last).
     void assignHistory(QList<Commit> commits, QList<GraphRow> graph, QList<HistoryItem> items);
     // Rebuilds the lookup of listedCommit after m_commits changed.
