@@ -366,8 +366,10 @@ void CommitMetadataView::setUntrackedFilesShown(bool shown) {
     if (m_untrackedRow < 0)
         return;
     m_isShowingUntrackedFiles = shown;
-    for (int column = 0; column < 2; ++column)
-        m_grid->itemAtPosition(m_untrackedRow, column)->widget()->setVisible(shown);
+    // By the row's own cells: where they sit in the grid depends on the width.
+    const auto& [title, value] = m_cells.at(m_untrackedRow);
+    title->setVisible(shown);
+    value->setVisible(shown);
 }
 
 void CommitMetadataView::addRow(const QString& label, QWidget* value, const QString& text) {

@@ -619,6 +619,50 @@ TEST(CommitMetadataView, TheAvatarsGiveWayBeforeTheHashes) {
     EXPECT_FALSE(view.isStacked());
 }
 
+// A stash's untracked-files row can be shown once its listing arrives, which may be after a
+// narrow column has put the values under their labels.
+TEST(CommitMetadataView, AStashsUntrackedFilesRowShowsInANarrowColumnToo) {
+    Commit stash;
+    stash.hash = u"0123456789abcdef0123456789abcdef01234567"_s;
+    stash.treeHash = u"89abcdef0123456789abcdef0123456789abcdef"_s;
+    stash.parents = {u"fedcba9876543210fedcba9876543210fedcba98"_s,
+                     u"1111111111111111111111111111111111111111"_s,
+                     u"2222222222222222222222222222222222222222"_s};
+    stash.authorName = stash.committerName = u"Ada Lovelace"_s;
+    stash.authorEmail = stash.committerEmail = u"ada@example.com"_s;
+    stash.authorDate = stash.committerDate = QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC);
+    QWidget column;
+    auto& view = *new CommitMetadataView(stash, {}, &column, /*isStash=*/true);
+    column.show();
+    const auto titled = [&](const QString& text) -> QLabel* {
+        for (QLabel* label : view.findChildren<QLabel*>())
+            if (label->text() == text)
+                return label;
+        return nullptr;
+    };
+    const auto listsUntrackedFiles = [&] {
+        for (const auto& [label, value] : view.rows())
+            if (label == u"Untracked Files"_s)
+                return true;
+        return false;
+    };
+    ASSERT_NE(titled(u"Untracked Files"_s), nullptr);
+    for (const bool narrow : {false, true}) {
+        SCOPED_TRACE(narrow ? "narrow" : "wide");
+        const int width = narrow ? CommitMetadataView::wholeHashWidth(view.font(), stash.hash.size())
+                                 : view.sizeHint().width();
+        view.setGeometry(0, 0, width, view.sizeHint().height());
+        QApplication::processEvents();
+        ASSERT_EQ(view.isStacked(), narrow);
+        view.setUntrackedFilesShown(false);
+        EXPECT_FALSE(listsUntrackedFiles());
+        EXPECT_FALSE(titled(u"Untracked Files"_s)->isVisibleTo(&view));
+        view.setUntrackedFilesShown(true);
+        EXPECT_TRUE(listsUntrackedFiles());
+        EXPECT_TRUE(titled(u"Untracked Files"_s)->isVisibleTo(&view));
+    }
+}
+
 // A copy takes the value, not the shortened text on screen.
 TEST(CommitMetadataView, CopyingACutValueCopiesTheWholeValue) {
     const QString value = u"Ada Lovelace <ada.lovelace@analytical-engine.example.com>"_s;
