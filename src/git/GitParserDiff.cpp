@@ -93,19 +93,14 @@ QList<DiffLine> parseDiff(QStringView text) {
         } else {
             out.kind = DiffLine::Kind::FileHeader;
         }
-        const bool marked = out.kind == DiffLine::Kind::Addition || out.kind == DiffLine::Kind::Deletion ||
-                            out.kind == DiffLine::Kind::Context;
-        out.text = (marked ? line.sliced(1) : line).toString();
+        out.text = (out.isFileLine() ? line.sliced(1) : line).toString();
         lines.append(std::move(out));
     }
     return lines;
 }
 
 DiffLine diffTruncatedLine(const QList<DiffLine>& lines) {
-    const auto shown = std::count_if(lines.cbegin(), lines.cend(), [](const DiffLine& line) {
-        return line.kind == DiffLine::Kind::Addition || line.kind == DiffLine::Kind::Deletion ||
-               line.kind == DiffLine::Kind::Context;
-    });
+    const auto shown = std::ranges::count_if(lines, &DiffLine::isFileLine);
     DiffLine note;
     note.id = lines.size();
     note.kind = DiffLine::Kind::Meta;

@@ -162,6 +162,12 @@ struct DiffLine {
     // Set when the read of the diff stopped inside this line: the bytes of it that were read,
     // so the line is longer than that and its text is only its start.
     std::optional<qint64> bytesRead;
+
+    // A line of the file itself, added, removed or unchanged; git writes it after a one-character
+    // marker, and the headers, hunk lines and notes around it are not the file's.
+    bool isFileLine() const {
+        return kind == Kind::Addition || kind == Kind::Deletion || kind == Kind::Context;
+    }
 };
 
 struct TreeNode {

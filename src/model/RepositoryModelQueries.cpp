@@ -43,9 +43,7 @@ QList<DiffLine> boundedDiffLines(const BoundedOutput& output) {
         return lines; // the line cap came first and has said so
     if (keepsCutLine && !lines.isEmpty()) {
         DiffLine& cut = lines.last();
-        const bool marked = cut.kind == DiffLine::Kind::Addition || cut.kind == DiffLine::Kind::Deletion ||
-                            cut.kind == DiffLine::Kind::Context;
-        cut.bytesRead = cutLineBytes - (marked ? 1 : 0);
+        cut.bytesRead = cutLineBytes - (cut.isFileLine() ? 1 : 0);
     }
     lines.append(GitParser::diffTruncatedLine(lines));
     return lines;
