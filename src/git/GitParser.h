@@ -83,6 +83,8 @@ QDateTime dateFromSecondsField(QStringView field);
 
 // The most lines a parsed diff holds before its truncation line.
 inline constexpr qsizetype maxDiffLines = 5000;
+// How much of a file's start git looks at to call it binary (by a zero byte there).
+inline constexpr qsizetype binaryProbeBytes = 8000;
 
 QList<DiffLine> parseDiff(QStringView text);
 // The note that ends a diff cut after these lines: "… diff truncated after N lines", counting

@@ -10,8 +10,6 @@ namespace GitParser {
 
 namespace {
 
-constexpr qsizetype binaryProbeBytes = 8000; // what git looks at to call a file binary
-
 QByteArray pathBytes(const QString& path) {
     return LosslessText::encode(path);
 }

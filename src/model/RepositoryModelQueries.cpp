@@ -13,7 +13,6 @@ namespace {
 // Paths handed to these queries are file names, never patterns.
 const QString literalPathspecs = u"--literal-pathspecs"_s;
 
-constexpr qsizetype binaryProbeLength = 8000;
 // What a diff reads at most, of the working copy or of a commit's file: room for the shown lines
 // at over 1.6 KB each, so a huge file (an untracked log of gigabytes, a minified bundle on one
 // line) is never read whole.
@@ -159,7 +158,7 @@ QCoro::Task<QString> RepositoryModel::fileContents(QString blob) {
     // as a file name, and a path there is read relative to the current folder.
     const QStringList arguments{u"cat-file"_s, u"blob"_s, blob};
     const QByteArray data = co_await git().runData(arguments, std::nullopt, ExitCodes::onlyZero);
-    if (data.left(binaryProbeLength).contains('\0'))
+    if (data.left(GitParser::binaryProbeBytes).contains('\0'))
         co_return u"Binary file ("_s + formattedFileSize(data.size()) + u")"_s;
     if (data.size() <= contentsLimit)
         co_return QString::fromUtf8(data);
