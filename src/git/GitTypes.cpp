@@ -28,6 +28,13 @@ std::optional<GitRef> GitRef::fromFullName(const QString& fullName) {
     return GitRef{fullName, fullName, RefKind::Other};
 }
 
+std::optional<QString> GitRef::localBranchName(const QString& fullName) {
+    const std::optional<GitRef> ref = fromFullName(fullName);
+    if (!ref || ref->kind != RefKind::LocalBranch)
+        return std::nullopt;
+    return ref->name;
+}
+
 QString SidebarRef::trackingText() const {
     if (isUpstreamGone)
         return QStringLiteral("gone");

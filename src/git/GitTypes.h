@@ -36,6 +36,8 @@ struct GitRef {
 
     // Classifies a full ref name; remote HEAD symrefs and refs/stash give nothing.
     static std::optional<GitRef> fromFullName(const QString& fullName);
+    // The branch a full name under refs/heads/ names ("main" for "refs/heads/main"); none otherwise.
+    static std::optional<QString> localBranchName(const QString& fullName);
     const QString& id() const { return fullName; }
     bool operator==(const GitRef&) const = default;
 };

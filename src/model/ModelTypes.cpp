@@ -17,10 +17,9 @@ QString RepositorySheet::id() const {
 }
 
 std::optional<QString> OperationInProgress::rebasedBranch() const {
-    const QString prefix = u"refs/heads/"_s;
-    if (state != RepositoryOperationState::Rebasing || !rebaseHeadName.startsWith(prefix))
+    if (state != RepositoryOperationState::Rebasing)
         return std::nullopt;
-    return rebaseHeadName.mid(prefix.size());
+    return GitRef::localBranchName(rebaseHeadName);
 }
 
 namespace {

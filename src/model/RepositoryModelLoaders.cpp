@@ -39,10 +39,8 @@ QCoro::Task<> RepositoryModel::loadRefs() {
             // The full name: the short form turns a branch that shares a tag's name into "heads/…".
             const QStringList gitArguments{u"symbolic-ref"_s, u"-q"_s, u"HEAD"_s};
             const QString output = co_await m_git.run(gitArguments, std::nullopt, ExitCodes::zeroOrOne);
-            const QString branchPrefix = u"refs/heads/"_s;
-            QString name = output.trimmed();
-            if (name.startsWith(branchPrefix))
-                name.remove(0, branchPrefix.size());
+            const QString fullName = output.trimmed();
+            const QString name = GitRef::localBranchName(fullName).value_or(fullName);
             if (!name.isEmpty() && !currentBranch())
                 unborn = name;
         } catch (...) {
