@@ -1,5 +1,6 @@
 #include "git/GitClient.h"
 
+#include "git/ExitCodes.h"
 #include "platform/CancellationToken.h"
 #include "platform/LosslessText.h"
 
@@ -59,16 +60,24 @@ QStringList GitClient::fullArguments(const QStringList& arguments) const {
 
 namespace {
 
+// One git child on the calling thread, ended when either token is cancelled.
+QByteArray runBlocking(const QStringList& fullArguments, const std::optional<QByteArray>& input,
+                       const QSet<int>& acceptableExitCodes,
+                       const std::shared_ptr<CancellationToken>& lifetime,
+                       const std::shared_ptr<CancellationToken>& cancellation = {}) {
+    const std::shared_ptr<CancellationToken> run = linkedCancellation(lifetime, cancellation);
+    return runProcess(GitClient::executable(), fullArguments, std::nullopt, input,
+                      GitClient::environmentOverrides(), acceptableExitCodes, GitClient::removedVariables(),
+                      run.get());
+}
+
 // Kept out of the coroutines: GCC 12 destroys coroutine parameters twice when a lambda inside
 // the coroutine body captures them by move.
 QFuture<QByteArray> startRun(const QStringList& arguments, const std::optional<QByteArray>& input,
                              const QSet<int>& acceptableExitCodes,
                              const std::shared_ptr<CancellationToken>& lifetime) {
     return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes, lifetime] {
-        const std::shared_ptr<CancellationToken> cancellation = linkedCancellation(lifetime);
-        return runProcess(GitClient::executable(), arguments, std::nullopt, input,
-                          GitClient::environmentOverrides(), acceptableExitCodes,
-                          GitClient::removedVariables(), cancellation.get());
+        return runBlocking(arguments, input, acceptableExitCodes, lifetime);
     });
 }
 
@@ -76,10 +85,7 @@ QFuture<QString> startDecodedRun(const QStringList& arguments, const std::option
                                  const QSet<int>& acceptableExitCodes,
                                  const std::shared_ptr<CancellationToken>& lifetime) {
     return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes, lifetime] {
-        const std::shared_ptr<CancellationToken> cancellation = linkedCancellation(lifetime);
-        return QString::fromUtf8(runProcess(GitClient::executable(), arguments, std::nullopt, input,
-                                            GitClient::environmentOverrides(), acceptableExitCodes,
-                                            GitClient::removedVariables(), cancellation.get()));
+        return QString::fromUtf8(runBlocking(arguments, input, acceptableExitCodes, lifetime));
     });
 }
 
@@ -87,10 +93,7 @@ QFuture<QString> startLosslessRun(const QStringList& arguments, const std::optio
                                   const QSet<int>& acceptableExitCodes,
                                   const std::shared_ptr<CancellationToken>& lifetime) {
     return QtConcurrent::run(blockingPool(), [arguments, input, acceptableExitCodes, lifetime] {
-        const std::shared_ptr<CancellationToken> cancellation = linkedCancellation(lifetime);
-        return LosslessText::decode(runProcess(GitClient::executable(), arguments, std::nullopt, input,
-                                               GitClient::environmentOverrides(), acceptableExitCodes,
-                                               GitClient::removedVariables(), cancellation.get()));
+        return LosslessText::decode(runBlocking(arguments, input, acceptableExitCodes, lifetime));
     });
 }
 
@@ -104,7 +107,7 @@ QCoro::Task<QByteArray> GitClient::runData(QStringList arguments, std::optional<
 }
 
 QCoro::Task<BoundedOutput> GitClient::runDataBounded(QStringList arguments, qsizetype outputLimit,
-                                                    QSet<int> acceptableExitCodes) const {
+                                                     QSet<int> acceptableExitCodes) const {
     const QStringList full = fullArguments(arguments);
     auto running =
         QtConcurrent::run(blockingPool(), [full, outputLimit, acceptableExitCodes, lifetime = m_lifetime] {
@@ -124,4 +127,18 @@ QCoro::Task<QString> GitClient::run(QStringList arguments, std::optional<QByteAr
 QCoro::Task<QString> GitClient::runPaths(QStringList arguments, std::optional<QByteArray> input,
                                          QSet<int> acceptableExitCodes) const {
     co_return co_await startLosslessRun(fullArguments(arguments), input, acceptableExitCodes, m_lifetime);
+}
+
+GitClient::RefFilesNote
+GitClient::noteRefFiles(const std::shared_ptr<CancellationToken>& cancellation) const {
+    RefFilesNote note;
+    try {
+        note.gitFolders =
+            QString::fromUtf8(runBlocking(fullArguments(RefFilesState::revParseArguments()), std::nullopt,
+                                          ExitCodes::onlyZero, m_lifetime, cancellation));
+    } catch (...) {
+        return note;
+    }
+    note.refFiles = RefFilesState::read(m_directory, note.gitFolders);
+    return note;
 }

@@ -6,22 +6,6 @@
 #include <algorithm>
 #include <qcoro/qcorofuture.h>
 
-GitClient::RefFilesNote
-GitClient::noteRefFiles(const std::shared_ptr<CancellationToken>& cancellation) const {
-    RefFilesNote note;
-    try {
-        const std::shared_ptr<CancellationToken> run = linkedCancellation(m_lifetime, cancellation);
-        const QByteArray output =
-            runProcess(executable(), fullArguments(RefFilesState::revParseArguments()), std::nullopt,
-                       std::nullopt, environmentOverrides(), {0}, removedVariables(), run.get());
-        note.gitFolders = QString::fromUtf8(output);
-    } catch (...) {
-        return note;
-    }
-    note.refFiles = RefFilesState::read(m_directory, note.gitFolders);
-    return note;
-}
-
 QCoro::Task<GitClient::History> GitClient::loadHistory(QStringList arguments, int limit,
                                                        std::shared_ptr<CancellationToken> cancellation,
                                                        HistoryPreview preview, QFuture<void> after) const {
