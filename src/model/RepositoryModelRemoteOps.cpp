@@ -2,11 +2,7 @@
 #include "model/OperationWork.h"
 #include "model/RepositoryModel.h"
 
-#include <utility>
-
 using namespace Qt::StringLiterals;
-
-namespace {} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Remote operations
