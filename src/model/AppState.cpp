@@ -49,10 +49,8 @@ AppState::~AppState() {
 }
 
 void AppState::setRepository(std::shared_ptr<RepositoryModel> value) {
-    if (m_repository) {
-        disconnect(m_repository.get(), &RepositoryModel::gitHubAuthenticationFailed, this, nullptr);
-        disconnect(m_repository.get(), &RepositoryModel::gitHubAnswered, this, nullptr);
-    }
+    if (m_repository)
+        disconnect(m_repository.get(), nullptr, this, nullptr);
     m_repository = std::move(value);
     // A pull-request load refused for want of a login: gh's sign-in may have ended outside the
     // program, so the footer and the pull-request list learn it from a fresh account status.
