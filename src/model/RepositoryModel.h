@@ -505,6 +505,10 @@ private:
     // Assigns what the newest load read and keeps or makes a selection among its commits.
     void showHistory(const HistoryLoadRun& run, HistoryRead read);
 
+    // Until the watch's setup has noted the ref files, which refs, history and stashes are read
+    // after (see startWatching); at once when no setup is under way.
+    QCoro::Task<> untilRefFilesNoted();
+
     // Stores the three history lists, then notifies (historyItemsChanged last).
     void assignHistory(QList<Commit> commits, QList<GraphRow> graph, QList<HistoryItem> items);
     // Rebuilds the lookup of listedCommit after m_commits changed.

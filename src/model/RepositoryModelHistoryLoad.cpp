@@ -118,9 +118,7 @@ RepositoryModel::takeHistoryTurn(const HistoryLoadRun& run) {
 QCoro::Task<bool> RepositoryModel::launchLoadReadsTheRepositoryAsItIs(const HistoryLoadAhead& ahead) {
     const QFuture<void> aheadNoted(ahead.refFiles());
     co_await aheadNoted;
-    const QFuture<void> noted(m_watchNote);
-    if (noted.isValid())
-        co_await noted;
+    co_await untilRefFilesNoted();
     co_return m_watchNote.isValid() && m_watchNote.resultCount() > 0 && ahead.refFiles().resultCount() > 0 &&
         ahead.refFiles().result().isUnchangedFrom(m_watchNote.result().refFiles);
 }

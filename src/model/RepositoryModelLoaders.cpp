@@ -16,9 +16,7 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<> RepositoryModel::loadRefs() {
     auto self = shared_from_this();
-    // Read only once the watch's setup has noted the ref files (see startWatching).
-    if (const QFuture<void> noted(m_watchNote); noted.isValid() && !noted.isFinished())
-        co_await noted;
+    co_await untilRefFilesNoted();
     std::optional<GitParser::Refs> refs;
     try {
         const QStringList gitArguments{
@@ -181,8 +179,7 @@ QCoro::Task<> RepositoryModel::loadOperationState() {
 
 QCoro::Task<> RepositoryModel::loadStashes() {
     auto self = shared_from_this();
-    if (const QFuture<void> noted(m_watchNote); noted.isValid() && !noted.isFinished())
-        co_await noted;
+    co_await untilRefFilesNoted();
     const quint64 generation = ++m_stashGeneration;
     QList<Stash> stashes;
     try {

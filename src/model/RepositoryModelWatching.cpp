@@ -211,6 +211,11 @@ QCoro::Task<> RepositoryModel::startWatching() {
         handleFileEvents(RepositoryChanges(RepositoryChanges::Refs | RepositoryChanges::Stashes));
 }
 
+QCoro::Task<> RepositoryModel::untilRefFilesNoted() {
+    if (const QFuture<void> noted(m_watchNote); noted.isValid() && !noted.isFinished())
+        co_await noted;
+}
+
 QCoro::Task<> RepositoryModel::refreshIgnoredFolders() {
     auto self = shared_from_this();
     if (!m_fileWatcher)
