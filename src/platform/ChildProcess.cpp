@@ -171,19 +171,18 @@ std::optional<QString> ChildProcess::start(const Options& options) {
         return systemErrorText(error);
     }
     std::lock_guard lock(m_state->mutex);
-    m_pid = pid;
     m_state->pid = pid;
     return std::nullopt;
 }
 
 ChildExit ChildProcess::waitForExit() {
-    if (m_pid <= 0)
+    if (m_state->pid <= 0)
         return {-1, false};
     // Wait without reaping first, so terminate() can never signal a pid that was reused.
     siginfo_t info{};
     int result;
     do {
-        result = ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOWAIT);
+        result = ::waitid(P_PID, id_t(m_state->pid), &info, WEXITED | WNOWAIT);
     } while (result != 0 && errno == EINTR);
 
     std::unique_lock lock(m_state->mutex);
@@ -193,12 +192,12 @@ ChildExit ChildProcess::waitForExit() {
     int status = 0;
     pid_t reaped;
     do {
-        reaped = ::waitpid(m_pid, &status, 0);
+        reaped = ::waitpid(m_state->pid, &status, 0);
     } while (reaped < 0 && errno == EINTR);
     m_state->reaped = true;
     lock.unlock();
     m_state->reapedChanged.notify_all();
-    if (reaped != m_pid)
+    if (reaped != m_state->pid)
         return {-1, false};
     if (WIFSIGNALED(status))
         return {WTERMSIG(status), true};
@@ -207,7 +206,7 @@ ChildExit ChildProcess::waitForExit() {
 
 bool ChildProcess::isRunning() const {
     std::lock_guard lock(m_state->mutex);
-    return m_pid > 0 && !m_state->ended;
+    return m_state->pid > 0 && !m_state->ended;
 }
 
 void ChildProcess::terminate() {

@@ -66,7 +66,7 @@ public:
     // Launches the child. Returns nothing on success, else the system's description of the failure.
     std::optional<QString> start(const Options& options);
 
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_state->pid; }
     // The program's ends of the pipes; invalid where no pipe was asked for.
     UniqueFd& input() { return m_input; }
     UniqueFd& output() { return m_output; }
@@ -107,7 +107,6 @@ private:
     };
     void end(bool wholeGroup);
 
-    pid_t m_pid = -1;
     UniqueFd m_input;
     UniqueFd m_output;
     UniqueFd m_error;
