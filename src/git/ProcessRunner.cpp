@@ -47,18 +47,24 @@ private:
     CancellationToken& m_token;
 };
 
-QString failureMessage(const QString& executable, const QStringList& arguments, const ChildExit& exit,
-                       const QByteArray& standardOutput, const QByteArray& standardError) {
-    QString message = QString::fromUtf8(standardError).trimmed();
-    if (!message.isEmpty())
-        return message;
-    message = QString::fromUtf8(standardOutput).trimmed();
-    if (!message.isEmpty())
-        return message;
-    QStringList words{QFileInfo(executable).fileName()};
-    words << arguments;
-    return words.join(QLatin1Char(' ')) + QStringLiteral(" failed with exit code ") +
-           QString::number(exit.code) + QLatin1Char('.');
+// A child ended by a signal never succeeded, whatever its signal number.
+bool isAccepted(const ChildExit& exit, const QSet<int>& acceptedExitCodes) {
+    return !exit.signalled && acceptedExitCodes.contains(exit.code);
+}
+
+// Standard error, else standard output (with a consumer, its end), says what went wrong.
+[[noreturn]] void throwFailure(const QString& executable, const QStringList& arguments,
+                               const ProcessOutput& result) {
+    QString message = QString::fromUtf8(result.standardError).trimmed();
+    if (message.isEmpty())
+        message = QString::fromUtf8(result.standardOutput).trimmed();
+    if (message.isEmpty()) {
+        QStringList words{QFileInfo(executable).fileName()};
+        words << arguments;
+        message = words.join(QLatin1Char(' ')) + QStringLiteral(" failed with exit code ") +
+                  QString::number(result.exit.code) + QLatin1Char('.');
+    }
+    throw GitError(message);
 }
 
 // The program reads what its children say (git's refusals, authentication failures), so they
@@ -220,11 +226,9 @@ QByteArray runProcess(const QString& executable, const QStringList& arguments,
                       const QStringList& removedVariables, CancellationToken* cancellation) {
     ProcessOutput result = runProcessToEnd(executable, arguments, workingDirectory, input, overrides,
                                            removedVariables, cancellation);
-    // A child ended by a signal never succeeded, whatever its signal number.
-    if (!result.exit.signalled && acceptedExitCodes.contains(result.exit.code))
+    if (isAccepted(result.exit, acceptedExitCodes))
         return std::move(result.standardOutput);
-    throw GitError(
-        failureMessage(executable, arguments, result.exit, result.standardOutput, result.standardError));
+    throwFailure(executable, arguments, result);
 }
 
 void runProcessStreaming(const QString& executable, const QStringList& arguments,
@@ -234,11 +238,8 @@ void runProcessStreaming(const QString& executable, const QStringList& arguments
                          CancellationToken* cancellation, const OutputConsumer& consume) {
     const ProcessOutput result = runProcessToEnd(executable, arguments, workingDirectory, input, overrides,
                                                  removedVariables, cancellation, std::nullopt, consume);
-    if (!result.exit.signalled && acceptedExitCodes.contains(result.exit.code))
-        return;
-    // Standard error, else the end of standard output, says what went wrong.
-    throw GitError(
-        failureMessage(executable, arguments, result.exit, result.standardOutput, result.standardError));
+    if (!isAccepted(result.exit, acceptedExitCodes))
+        throwFailure(executable, arguments, result);
 }
 
 BoundedOutput runProcessBounded(const QString& executable, const QStringList& arguments,
@@ -249,10 +250,9 @@ BoundedOutput runProcessBounded(const QString& executable, const QStringList& ar
     ProcessOutput result = runProcessToEnd(executable, arguments, workingDirectory, input, overrides,
                                            removedVariables, cancellation, outputLimit);
     // A child ended at the bound was ended by us: its exit status says nothing.
-    if (result.truncated || (!result.exit.signalled && acceptedExitCodes.contains(result.exit.code)))
+    if (result.truncated || isAccepted(result.exit, acceptedExitCodes))
         return BoundedOutput{std::move(result.standardOutput), result.truncated};
-    throw GitError(
-        failureMessage(executable, arguments, result.exit, result.standardOutput, result.standardError));
+    throwFailure(executable, arguments, result);
 }
 
 const QString& cancelledRunMessage() {
